@@ -1,0 +1,21 @@
+// Start-up: the look, the settings, the window set and the message loop.
+#pragma once
+
+#include "MessageBoxes.h"
+#include "SettingsFromEnvironment.h"
+
+#include <functional>
+
+class QApplication;
+class Shell;
+
+// Runs the program; returns its exit code (0 after a normal end, 1 when start-up failed).
+// onStarted, when given, is called with the shell once the windows exist (tests drive it).
+int runAgent(QApplication& app, MessageBoxes& boxes, const EnvironmentLookup& environment,
+             const std::function<void(Shell&)>& onStarted = {});
+
+// The text of the start-up failure box for a failure of the given kind.
+QString startupFailureText(const char* kind, const QString& message);
+
+// True when there is a display to show windows on (or Qt is told which platform to use).
+bool hasDisplay();

@@ -1,0 +1,7 @@
+#include "FullStop.h"
+
+QString withFullStop(const QString& message) {
+    if (message.isEmpty() || message.back().unicode() <= 0x2E)
+        return message;
+    return message + QLatin1Char('.');
+}

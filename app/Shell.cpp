@@ -1,0 +1,145 @@
+// Window operations, program end and failure reporting.
+#include "Shell.h"
+
+#include "CommandError.h"
+#include "Cp1251.h"
+#include "FullStop.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace {
+
+QString messageOf(const std::exception& failure) {
+    if (const auto* own = dynamic_cast<const ECommandError*>(&failure))
+        return own->message();
+    // Everything else, the web client's failures among them, carries single-byte text.
+    return cp1251::decode(failure.what());
+}
+
+// Remembers the active window and its focus, and gives both back when a box has closed.
+class ActiveWindowKeeper {
+public:
+    ActiveWindowKeeper() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {}
+    ~ActiveWindowKeeper() {
+        if (!window_ || !window_->isVisible())
+            return;
+        window_->activateWindow();
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QApplication::setActiveWindow(window_); // no window manager to do it
+        if (focus_ && focus_->window() == window_)
+            focus_->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};
+
+} // namespace
+
+Shell::Shell(const Settings& settings, MessageBoxes& boxes) : settings_(settings), boxes_(boxes) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    form1_ = std::make_unique<TForm1>(*this, settings_);
+    form2_ = std::make_unique<TForm2>(*this, settings_, form1_->feedClient());
+    form3_ = std::make_unique<TForm3>(*this);
+    form4_ = std::make_unique<TForm4>(*this);
+    form5_ = std::make_unique<TForm5>(*this, settings_);
+    form1_->installEventFilter(this);
+}
+
+Shell::~Shell() {
+    hideAll();
+    form5_.reset();
+    form4_.reset();
+    form3_.reset();
+    form2_.reset();
+    form1_.reset();
+}
+
+int Shell::run() {
+    showForm(FormId::Login);
+    const int code = QApplication::exec();
+    hideAll();
+    return code;
+}
+
+QWidget* Shell::form(FormId id) const {
+    switch (id) {
+    case FormId::Login: return form1_.get();
+    case FormId::Account: return form2_.get();
+    case FormId::Author: return form3_.get();
+    case FormId::Settings: return form4_.get();
+    case FormId::Addons: return form5_.get();
+    }
+    return nullptr;
+}
+
+void Shell::showForm(FormId id) {
+    QWidget* window = form(id);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QApplication::setActiveWindow(window); // no window manager to do it
+}
+
+void Shell::closeForm(QWidget* window) {
+    if (window == form1_.get())
+        endProgram();
+    else
+        window->hide();
+}
+
+void Shell::endProgram() {
+    // Posted, so that the command that asked runs to its end before the loop stops.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void Shell::simpleMessage(const QString& text) {
+    ActiveWindowKeeper keeper;
+    boxes_.simple(kApplicationTitle, text);
+}
+
+void Shell::runCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const EAbort&) {
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+    } catch (const std::exception& failure) {
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+        showError(messageOf(failure));
+    }
+}
+
+void Shell::showError(const QString& message) {
+    ActiveWindowKeeper keeper;
+    boxes_.error(kApplicationTitle, withFullStop(message));
+}
+
+bool Shell::eventFilter(QObject* watched, QEvent* event) {
+    // Closing the main window (close button, Alt+F4, the window manager) ends the program; the
+    // window stays until the end hides every window at once.
+    if (watched == form1_.get() && event->type() == QEvent::Close) {
+        event->ignore();
+        endProgram();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Shell::hideAll() {
+    for (QWidget* window : {form(FormId::Addons), form(FormId::Settings), form(FormId::Author),
+                            form(FormId::Account), form(FormId::Login)})
+        if (window)
+            window->hide();
+}

@@ -1,0 +1,159 @@
+// The login window: its layout table, menu, and where each command leads.
+#include "FakeHost.h"
+#include "LayoutCheck.h"
+#include "Unit1.h"
+#include "WindowLook.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+Q_DECLARE_METATYPE(ControlRow)
+
+namespace {
+const QColor kBlue(0, 0, 255);
+} // namespace
+
+// Receives the addresses that would have gone to the default browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestUnit1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(applyWindowLook(*qApp)); }
+
+    void layout_data() {
+        QTest::addColumn<ControlRow>("row");
+        const ControlRow rows[] = {
+            {"Label1", "QLabel", {84, 92, 31, 13}, "Логин", {}, {}},
+            {"fon", "QLabel", {0, 0, 657, 161}, "", {}, {}},
+            {"Edit1", "QLineEdit", {472, 33, 121, 21}, "", {}, {}},
+            {"BitBtn1", "QPushButton", {536, 120, 75, 25}, "Вход", {}, {}},
+            {"StaticText2", "QLabel", {8, 136, 176, 20}, "Регистрация на kvilon", {13, true, true}, kBlue},
+            {"Edit2", "QLineEdit", {472, 80, 121, 21}, "Edit2", {11, true, false}, {}},
+            {"Button1", "QPushButton", {216, 0, 75, 25}, "Button1", {}, {}},
+        };
+        for (const ControlRow& row : rows)
+            QTest::newRow(row.name) << row;
+    }
+    void layout() {
+        QFETCH(ControlRow, row);
+        FakeHost host;
+        Settings settings;
+        TForm1 form(host, settings);
+        checkControl(&form, row);
+    }
+
+    void frame() {
+        FakeHost host;
+        Settings settings;
+        TForm1 form(host, settings);
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Kvilon агент (1.0)"));
+        QCOMPARE(form.centralWidget()->size(), QSize(654, 161));
+        QCOMPARE(form.pos(), QPoint(360, 420));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        const Qt::WindowFlags flags = form.windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        const auto* password = form.findChild<QLineEdit*>("Edit2");
+        QCOMPARE(password->displayText(), QStringLiteral("*****"));
+        const auto* banner = form.findChild<QLabel*>("fon");
+        QCOMPARE(banner->pixmap().size(), QSize(1515, 160));
+    }
+
+    void tabOrder() {
+        FakeHost host;
+        Settings settings;
+        TForm1 form(host, settings);
+        QCOMPARE(tabStops(&form), (QStringList{"Edit1", "BitBtn1", "Edit2", "Button1"}));
+    }
+
+    void menu_data() {
+        QTest::addColumn<QString>("digestPage");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("no digest page") << QString()
+                                        << QStringList{"Настройка", "-", "Автор", "-", "Выход"};
+        QTest::newRow("digest page") << "http://127.0.0.1:1/"
+                                     << QStringList{"Настройка", "-", "Автор", "Дополнения", "-",
+                                                    "Выход"};
+    }
+    void menu() {
+        QFETCH(QString, digestPage);
+        QFETCH(QStringList, items);
+        FakeHost host;
+        Settings settings;
+        settings.digestPageAddress = digestPage;
+        TForm1 form(host, settings);
+        const auto* bar = form.findChild<QMenuBar*>("MainMenu1");
+        QCOMPARE(bar->actions().size(), 1);
+        QCOMPARE(bar->actions().front()->text(), QStringLiteral("Программа"));
+        QStringList seen;
+        for (const QAction* item : bar->actions().front()->menu()->actions()) {
+            seen << (item->isSeparator() ? QStringLiteral("-") : item->text());
+            QVERIFY(item->shortcut().isEmpty());
+        }
+        QCOMPARE(seen, items);
+    }
+
+    void commands_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("shownForm"); // -1: none
+        QTest::addColumn<int>("endRequests");
+        QTest::newRow("Button1 shows the account window") << "Button1" << int(FormId::Account) << 0;
+        QTest::newRow("Настройка shows settings") << "N2" << int(FormId::Settings) << 0;
+        QTest::newRow("Автор shows the author window") << "N6" << int(FormId::Author) << 0;
+        QTest::newRow("Выход ends the program") << "N4" << -1 << 1;
+        QTest::newRow("Дополнения shows add-ons") << "N7" << int(FormId::Addons) << 0;
+    }
+    void commands() {
+        QFETCH(QString, control);
+        QFETCH(int, shownForm);
+        QFETCH(int, endRequests);
+        FakeHost host;
+        Settings settings;
+        settings.digestPageAddress = QStringLiteral("http://127.0.0.1:1/");
+        TForm1 form(host, settings);
+        if (auto* button = form.findChild<QAbstractButton*>(control))
+            button->click();
+        else
+            form.findChild<QAction*>(control)->trigger();
+        QCOMPARE(host.shown.size(), shownForm < 0 ? 0 : 1);
+        if (shownForm >= 0)
+            QCOMPARE(int(host.shown.front()), shownForm);
+        QCOMPARE(host.endRequests, endRequests);
+        QVERIFY(host.errors.isEmpty());
+    }
+
+    void registrationLinkOpensTheBrowserOnEveryClick() {
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("http", &recorder, "open");
+        FakeHost host;
+        Settings settings;
+        settings.serviceBaseAddress = QStringLiteral("http://svc.test");
+        TForm1 form(host, settings);
+        form.show();
+        auto* link = form.findChild<QLabel*>("StaticText2");
+        QCOMPARE(link->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler("http");
+        const QUrl expected(QStringLiteral("http://svc.test/index.php?cf=reg-newr&ref=k3vo"));
+        QCOMPARE(recorder.urls, (QList<QUrl>{expected, expected}));
+        QVERIFY(host.errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUnit1)
+#include "tst_unit1.moc"

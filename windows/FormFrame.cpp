@@ -1,0 +1,15 @@
+// Shared set-up of the sizeable windows.
+#include "FormFrame.h"
+
+#include <QWidget>
+
+void setUpSizeableWindow(QWidget* window, QPoint outerTopLeft, QSize wholeWindow,
+                         const QColor& clientColour) {
+    window->setWindowFlags(Qt::Window);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, clientColour);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->resize(wholeWindow - kSizeableFrameExtra);
+    window->move(outerTopLeft);
+}

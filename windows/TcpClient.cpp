@@ -1,0 +1,4 @@
+// Placeholder until the connection check lands.
+#include "TcpClient.h"
+
+std::string TTcpClient::localAddress() const { return {}; }

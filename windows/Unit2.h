@@ -1,0 +1,23 @@
+// The account window: statistics captions, the memo and the agent feed.
+#pragma once
+
+#include "Settings.h"
+#include "TIdHTTP.h"
+#include "ui_Unit2.h"
+
+#include <QWidget>
+
+class WindowHost;
+
+class TForm2 final : public QWidget, private Ui::TForm2 {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm2)
+
+public:
+    explicit TForm2(WindowHost& host, const Settings& settings, TIdHTTP& feedClient, QWidget* parent = nullptr);
+
+private:
+    WindowHost& host_;
+    const Settings& settings_;
+    TIdHTTP& feedClient_; // the login window's IdHTTP2, borrowed
+};
