@@ -99,8 +99,9 @@ void Shell::closeForm(QWidget* window) {
 }
 
 void Shell::endProgram() {
-    // Posted, so that the command that asked runs to its end before the loop stops.
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Posted, so that the command that asked runs to its end before the loop stops. exit(), not
+    // quit(): quit() first asks every window to close, and the main window's close is this.
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void Shell::simpleMessage(const QString& text) {

@@ -72,6 +72,18 @@ private slots:
         QCOMPARE(banner->pixmap().size(), QSize(1515, 160));
     }
 
+    // Widths in the layout are those of the texts in "MS Sans Serif" 8 pt; a stand-in font that
+    // measures differently would misplace every caption.
+    void windowFontMeasuresAsLaidOut() {
+        FakeHost host;
+        Settings settings;
+        TForm1 form(host, settings);
+        const QFontMetrics metrics(form.findChild<QLabel*>("Label1")->font());
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("Логин")), 31);
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("Количество оплачиваемых писем")), 171);
+        QCOMPARE(metrics.height(), 13);
+    }
+
     void tabOrder() {
         FakeHost host;
         Settings settings;

@@ -1,0 +1,289 @@
+// The application shell: the window set, show and close, program end, and failure reporting.
+#include "Agent.h"
+#include "CommandError.h"
+#include "IdExceptions.h"
+#include "RecordingBoxes.h"
+#include "Shell.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "WindowLook.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QList<QWidget*> visibleWindows() {
+    QList<QWidget*> visible;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            visible << window;
+    return visible;
+}
+
+// Runs the shell's message loop; `script` runs inside it once the loop has started. A watchdog
+// ends the loop if the script never does, so that a wrong test cannot hang.
+int runLoop(Shell& shell, const std::function<void()>& script) {
+    QTimer::singleShot(0, script);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(10000);
+    return shell.run();
+}
+
+} // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { applyWindowLook(*qApp); }
+
+    void startsWithOnlyTheLoginWindowVisible() {
+        RecordingBoxes boxes;
+        Shell shell(Settings{}, boxes);
+        QList<QWidget*> seen;
+        const int code = runLoop(shell, [&] {
+            seen = visibleWindows();
+            shell.endProgram();
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(seen, (QList<QWidget*>{&shell.form1()}));
+        const QStringList captions{"Kvilon агент (1.0)", "Kvilon агент (1.0)", "Автор", "Настройка",
+                                   "Form5"};
+        const FormId ids[] = {FormId::Login, FormId::Account, FormId::Author, FormId::Settings,
+                              FormId::Addons};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(shell.form(ids[i])->windowTitle(), captions[i]);
+    }
+
+    void windowsStandWhereTheyArePlaced_data() {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("whole");
+        QTest::newRow("account") << int(FormId::Account) << QPoint(539, 348) << QSize(663, 418);
+        QTest::newRow("author") << int(FormId::Author) << QPoint(232, 459) << QSize(705, 440);
+        QTest::newRow("settings") << int(FormId::Settings) << QPoint(806, 398) << QSize(196, 231);
+        QTest::newRow("add-ons") << int(FormId::Addons) << QPoint(597, 240) << QSize(663, 640);
+    }
+    void windowsStandWhereTheyArePlaced() {
+        QFETCH(int, form);
+        QFETCH(QPoint, position);
+        QFETCH(QSize, whole);
+        RecordingBoxes boxes;
+        Shell shell(Settings{}, boxes);
+        QWidget* window = shell.form(FormId(form));
+        QCOMPARE(window->pos(), position);
+        QCOMPARE(window->size() + QSize(8, 27), whole);
+        QVERIFY(!window->isVisible());
+        QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    }
+
+    void showingAVisibleWindowOnlyBringsItToTheFront() {
+        RecordingBoxes boxes;
+        Shell shell(Settings{}, boxes);
+        runLoop(shell, [&] {
+            shell.showForm(FormId::Account);
+            shell.showForm(FormId::Settings);
+            shell.showForm(FormId::Account);
+            shell.endProgram();
+        });
+        int accountWindows = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            accountWindows += qobject_cast<TForm2*>(window) != nullptr;
+        QCOMPARE(accountWindows, 1);
+    }
+
+    void closingAnotherWindowHidesItAndKeepsItsPlace() {
+        RecordingBoxes boxes;
+        Shell shell(Settings{}, boxes);
+        bool hidden = false;
+        QSize sizeAfter;
+        runLoop(shell, [&] {
+            shell.showForm(FormId::Account);
+            QWidget* account = shell.form(FormId::Account);
+            account->resize(400, 300);
+            account->close();
+            hidden = !account->isVisible() && shell.form1().isVisible();
+            shell.showForm(FormId::Account);
+            sizeAfter = account->size();
+            shell.endProgram();
+        });
+        QVERIFY(hidden);
+        QCOMPARE(sizeAfter, QSize(400, 300));
+    }
+
+    // Closing the main window, "Выход" on the login window and "Выход" on the account window
+    // all end the loop with code 0, after the command itself has run to its end.
+    void endingTheProgram_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close button of the login window") << "close";
+        QTest::newRow("Выход in the menu") << "N4";
+        QTest::newRow("Выход on the account window") << "Button4";
+    }
+    void endingTheProgram() {
+        QFETCH(QString, how);
+        RecordingBoxes boxes;
+        Shell shell(Settings{}, boxes);
+        bool commandFinished = false;
+        bool stillRunningAfterRequest = false;
+        const int code = runLoop(shell, [&] {
+            shell.showForm(FormId::Account);
+            shell.showForm(FormId::Author);
+            shell.runCommand([&] {
+                if (how == "close")
+                    shell.form1().close();
+                else if (how == "N4")
+                    shell.form1().findChild<QAction*>("N4")->trigger();
+                else if (auto* button = shell.form2().findChild<QPushButton*>(how))
+                    button->click();
+                else
+                    shell.endProgram();
+                stillRunningAfterRequest = shell.form1().isVisible();
+                commandFinished = true;
+            });
+        });
+        QCOMPARE(code, 0);
+        QVERIFY(commandFinished);
+        QVERIFY(stillRunningAfterRequest);
+        QCOMPARE(visibleWindows(), QList<QWidget*>{});
+    }
+
+    void failureShowsTheErrorBoxAndTheProgramGoesOn() {
+        RecordingBoxes boxes;
+        Shell shell(Settings{}, boxes);
+        bool nextCommandRan = false;
+        QWidget* activeAfter = nullptr;
+        QWidget* focusAfter = nullptr;
+        QLineEdit* password = shell.form1().findChild<QLineEdit*>("Edit2");
+        // While the box is up, something else becomes active; closing it gives activation back.
+        boxes.whileShown = [&] { shell.showForm(FormId::Settings); };
+        runLoop(shell, [&] {
+            password->setFocus();
+            shell.runCommand([] {
+                throw EIdHTTPProtocolException("HTTP/1.1 404 Not Found", 404, "gone");
+            });
+            activeAfter = QApplication::activeWindow();
+            focusAfter = QApplication::focusWidget();
+            shell.runCommand([&] { nextCommandRan = true; });
+            shell.endProgram();
+        });
+        QCOMPARE(boxes.errors, QStringList{"HTTP/1.1 404 Not Found."});
+        QCOMPARE(boxes.titles, QStringList{"Kvilon агент (1.0)"});
+        QVERIFY(nextCommandRan);
+        QCOMPARE(activeAfter, &shell.form1());
+        QCOMPARE(focusAfter, password);
+    }
+
+    void failureKinds_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("socket error, two lines")
+            << 0 << QStringList{"Socket Error # 10061\r\nConnection refused."};
+        QTest::newRow("program's own message") << 1 << QStringList{"Нет адреса."};
+        QTest::newRow("silent kind") << 2 << QStringList{};
+        QTest::newRow("single-byte text is Windows-1251") << 3 << QStringList{"Ошибка."};
+    }
+    void failureKinds() {
+        QFETCH(int, kind);
+        QFETCH(QStringList, errors);
+        RecordingBoxes boxes;
+        Shell shell(Settings{}, boxes);
+        shell.runCommand([kind] {
+            switch (kind) {
+            case 0: throw EIdSocketError(10061, "Socket Error # 10061\r\nConnection refused.");
+            case 1: throw ECommandError(QStringLiteral("Нет адреса"));
+            case 2: throw EAbort();
+            default: throw EIdException("\xCE\xF8\xE8\xE1\xEA\xE0");
+            }
+        });
+        QCOMPARE(boxes.errors, errors);
+    }
+
+    void badSettingEndsStartUpWithTheFailureBox() {
+        RecordingBoxes boxes;
+        bool started = false;
+        const int code = runAgent(
+            *qApp, boxes,
+            [](const char* name) -> std::optional<QByteArray> {
+                if (qstrcmp(name, "KVILON_PASSWORD_MD5") == 0)
+                    return QByteArray("0123456789ABCDEF0123456789abcdef");
+                return std::nullopt;
+            },
+            [&](Shell&) { started = true; });
+        QCOMPARE(code, 1);
+        QVERIFY(!started);
+        QCOMPARE(boxes.startupFailures.size(), 1);
+        const QString text = boxes.startupFailures.front();
+        QVERIFY2(text.startsWith("Exception ESettingsError in module tst_shell at "), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("at [0-9A-F]{8}\\.\r\nKVILON_PASSWORD_MD5: ")),
+                 qPrintable(text));
+        QVERIFY(text.endsWith(".\r\n"));
+        QVERIFY(!text.contains("0123456789ABCDEF"));
+        QCOMPARE(visibleWindows(), QList<QWidget*>{});
+    }
+
+    void goodSettingsStartTheProgram() {
+        RecordingBoxes boxes;
+        bool loginVisible = false;
+        const int code = runAgent(
+            *qApp, boxes, [](const char*) -> std::optional<QByteArray> { return std::nullopt; },
+            [&](Shell& shell) {
+                loginVisible = shell.form1().isVisible();
+                shell.endProgram();
+            });
+        QCOMPARE(code, 0);
+        QVERIFY(loginVisible);
+        QVERIFY(boxes.startupFailures.isEmpty());
+    }
+
+    // The real boxes: answered from a timer, as a user would, with a second timer that closes
+    // any box left open so that a wrong test cannot hang.
+    void realBoxes_data() {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("key");
+        QTest::newRow("simple, Enter") << false << int(Qt::Key_Return);
+        QTest::newRow("simple, Escape") << false << int(Qt::Key_Escape);
+        QTest::newRow("error, Enter") << true << int(Qt::Key_Return);
+    }
+    void realBoxes() {
+        QFETCH(bool, error);
+        QFETCH(int, key);
+        QtMessageBoxes boxes;
+        QString text;
+        QString title;
+        int icon = -1;
+        int buttons = 0;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            buttons = int(box->buttons().size());
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        QTimer::singleShot(5000, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        if (error)
+            boxes.error(kApplicationTitle, QStringLiteral("Текст"));
+        else
+            boxes.simple(kApplicationTitle, QStringLiteral("Текст"));
+        QCOMPARE(text, QStringLiteral("Текст"));
+        QCOMPARE(title, kApplicationTitle);
+        QCOMPARE(icon, error ? int(QMessageBox::Critical) : int(QMessageBox::NoIcon));
+        QCOMPARE(buttons, 1);
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
