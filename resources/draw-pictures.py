@@ -44,6 +44,8 @@ def banner(with_words):
 
 
 def icon():
+    """The 32 x 32 program icon in 16 colours; the larger rendering is the same picture scaled
+    without smoothing, for menus that want more pixels."""
     image = Image.new("RGB", (32, 32), (192, 192, 192))
     draw = ImageDraw.Draw(image)
     draw.ellipse([0, 0, 31, 31], fill=(0, 0, 128), outline=(255, 255, 255))
@@ -55,4 +57,6 @@ def icon():
 if __name__ == "__main__":
     banner(True).save("banners/login.jpg", quality=92)
     banner(False).save("banners/account.jpg", quality=92)
-    icon().save("icons/kvilon-agent.png")
+    small = icon()
+    small.save("icons/kvilon-agent.png")
+    small.resize((128, 128), Image.NEAREST).save("icons/kvilon-agent-128.png")
