@@ -49,12 +49,15 @@ private slots:
         RecordingBoxes boxes;
         Shell shell(Settings{}, boxes);
         QList<QWidget*> seen;
+        QWidget* focus = nullptr;
         const int code = runLoop(shell, [&] {
             seen = visibleWindows();
+            focus = QApplication::focusWidget();
             shell.endProgram();
         });
         QCOMPARE(code, 0);
         QCOMPARE(seen, (QList<QWidget*>{&shell.form1()}));
+        QCOMPARE(focus, shell.form1().findChild<QWidget*>("Edit1"));
         const QStringList captions{"Kvilon агент (1.0)", "Kvilon агент (1.0)", "Автор", "Настройка",
                                    "Form5"};
         const FormId ids[] = {FormId::Login, FormId::Account, FormId::Author, FormId::Settings,
