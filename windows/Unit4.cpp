@@ -33,13 +33,13 @@ TForm4::TForm4(WindowHost& host, QWidget* parent) : QWidget(parent), host_(host)
     host_.connectCommand(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
 }
 
-// Selecting "Вкл" gives the interval back, so the field can never stay disabled for good.
+// Selecting "Вкл" enables the interval field again, so it can never stay disabled for good.
 void TForm4::RadioButton1Click() {
     if (RadioButton1->isChecked())
         Edit1->setEnabled(true);
 }
 
-// Runs only when "Выкл" becomes selected; being cleared by "Вкл" is not a selection.
+// toggled also reports "Выкл" being cleared by "Вкл"; only becoming selected disables the field.
 void TForm4::RadioButton2Click() {
     if (RadioButton2->isChecked())
         Edit1->setEnabled(false);
