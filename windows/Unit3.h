@@ -15,5 +15,7 @@ public:
     explicit TForm3(WindowHost& host, QWidget* parent = nullptr);
 
 private:
+    void Button1Click();
+
     WindowHost& host_;
 };

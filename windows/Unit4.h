@@ -15,5 +15,10 @@ public:
     explicit TForm4(WindowHost& host, QWidget* parent = nullptr);
 
 private:
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void CheckBox1Click();
+    void Button1Click();
+
     WindowHost& host_;
 };
