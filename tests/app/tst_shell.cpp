@@ -158,6 +158,40 @@ private slots:
         QCOMPARE(visibleWindows(), QList<QWidget*>{});
     }
 
+    // From the author window's button and from the settings window's "ок", the window
+    // disappears; the author window's button also brings the login window to the front, active.
+    void windowsThatCloseThemselves_data() {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("loginActive");
+        QTest::newRow("Вернуться на главную") << int(FormId::Author) << "Button1" << true;
+        QTest::newRow("ок") << int(FormId::Settings) << "Button1" << false;
+    }
+    void windowsThatCloseThemselves() {
+        QFETCH(int, form);
+        QFETCH(QString, button);
+        QFETCH(bool, loginActive);
+        RecordingBoxes boxes;
+        Shell shell(Settings{}, boxes);
+        bool hidden = false;
+        bool loginVisible = false;
+        QWidget* active = nullptr;
+        runLoop(shell, [&] {
+            shell.showForm(FormId::Account);
+            shell.showForm(FormId(form));
+            shell.form(FormId(form))->findChild<QPushButton*>(button)->click();
+            hidden = !shell.form(FormId(form))->isVisible();
+            loginVisible = shell.form1().isVisible();
+            active = QApplication::activeWindow();
+            shell.endProgram();
+        });
+        QVERIFY(hidden);
+        QVERIFY(loginVisible);
+        if (loginActive)
+            QCOMPARE(active, &shell.form1());
+        QVERIFY(boxes.errors.isEmpty());
+    }
+
     void failureShowsTheErrorBoxAndTheProgramGoesOn() {
         RecordingBoxes boxes;
         Shell shell(Settings{}, boxes);
