@@ -34,6 +34,7 @@ public:
 
     // Bytes received but not consumed: the connection is out of step with its replies.
     bool hasUnreadBytes() const { return begin_ != end_; }
+    std::size_t unreadByteCount() const { return end_ - begin_; }
     // The peer closed the connection.
     bool reachedEndOfStream() const { return endOfStream_; }
     std::size_t bytesReceived() const { return bytesReceived_; }
