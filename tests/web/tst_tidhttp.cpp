@@ -287,9 +287,9 @@ void TIdHTTPTest::refusesControlCharactersBeforeConnecting() {
     ScriptedServer server({{readRequest(), send(okReply("x"))}});
     TIdHTTP client;
     useShortLimits(client);
-    for (const char* rest : {"/a\r\nX-Injected: 1", "/a\nb", "/a\0b", "/\x7F"}) {
-        const std::string address =
-            server.url(std::string_view(rest, rest[2] == '\0' ? 4 : std::strlen(rest)));
+    using namespace std::string_literals;
+    for (const std::string& rest : {"/a\r\nX-Injected: 1"s, "/a\nb"s, "/a\0b"s, "/\x7F"s}) {
+        const std::string address = server.url(rest);
         const Outcome outcome = outcomeOf([&] { return client.Get(address); });
         QCOMPARE(outcome.kind, QString("EIdException"));
         QCOMPARE(outcome.message, QByteArray("The address contains a control character"));
