@@ -56,7 +56,7 @@ std::string TIdHTTP::State::request(bool post, const web::Address& address, std:
     web::RequestHead head;
     head.method = post ? "POST" : "GET";
     head.target = address.target;
-    head.version = post ? "HTTP/1.0" : settings.ProtocolVersion;
+    head.version = post ? std::string_view("HTTP/1.0") : std::string_view(settings.ProtocolVersion);
     head.keepAliveHeader = post;
     head.contentType = settings.Request.ContentType;
     head.contentLength =

@@ -242,8 +242,11 @@ void ScriptedServer::play(int descriptor, std::size_t index, Script script) {
                     }
                     sent += static_cast<std::size_t>(count);
                 }
-                if (step.pause.count() > 0 && at + piece < step.bytes.size())
+                if (step.pause.count() > 0 && at + piece < step.bytes.size()) {
                     std::this_thread::sleep_for(step.pause);
+                    std::lock_guard lock(mutex_);
+                    open = open && !stopping_;
+                }
             }
             break;
         }
