@@ -1,14 +1,54 @@
-// The add-ons window: the MD5 digest of a text from the outside digest page.
+// The add-ons window: posts the typed text to the digest page and shows the digest cut out of
+// the reply.
 #include "Unit5.h"
 
+#include "CommandError.h"
+#include "Cp1251.h"
+#include "DigestText.h"
 #include "FormFrame.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+// The request blocks the user-interface thread; the wait cursor shows why, and is taken back
+// however the request ends.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
 
 TForm5::TForm5(WindowHost& host, const Settings& settings, QWidget* parent)
     : QWidget(parent), host_(host), settings_(settings) {
     setupUi(this);
     applyWindowFonts(this);
-    setUpSizeableWindow(this, QPoint(597, 240), QSize(663, 640),
-                        palette().color(QPalette::Button));
+    setUpSizeableWindow(this, QPoint(597, 240), QSize(663, 640), palette().color(QPalette::Button));
+
+    host_.connectCommand(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
+}
+
+void TForm5::Button1Click() {
+    if (settings_.digestPageAddress.isEmpty())
+        throw ECommandError(QStringLiteral("Адрес страницы MD5-дайджеста не задан: укажите его "
+                                           "в переменной окружения KVILON_DIGEST_URL"));
+
+    const std::vector<std::string> lines{
+        "md5-calculate-hash-plaintext=" + cp1251::encode(Edit1->text()),
+        "md5-calculate-hash=Calculate md5 hash",
+    };
+    std::string reply;
+    {
+        const BusyCursor busy;
+        reply = IdHTTP1.Post(cp1251::encode(settings_.digestPageAddress), lines);
+    }
+    Edit2->setText(cp1251::decode(digestText(reply)));
+    // A 32-character digest is wider than the field: show its beginning, not its end.
+    Edit2->setCursorPosition(0);
 }
