@@ -76,7 +76,7 @@ Address splitAddress(std::string_view address) {
     result.target = target.empty() ? std::string("/") : std::string(target);
     result.hostHeader = result.host;
     if (result.port != 80)
-        result.hostHeader += ":" + std::to_string(result.port);
+        result.hostHeader.append(":").append(std::to_string(result.port));
     return result;
 }
 

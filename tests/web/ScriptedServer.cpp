@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,6 +167,9 @@ void ScriptedServer::acceptLoop() {
         const int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (descriptor < 0)
             continue;
+        // A client that stops reading must not hold a sending script (and the destructor) for ever.
+        const timeval sendLimit{5, 0};
+        ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
         std::lock_guard lock(mutex_);
         const std::size_t index = connections_.size();
         connections_.emplace_back();

@@ -86,6 +86,7 @@ private slots:
     void timesOut_data();
     void timesOut();
     void reportsSocketErrors();
+    void survivesResetWhileSending();
     void reportsLookupFailures_data();
     void reportsLookupFailures();
     void abandonsSlowLookupSafely();
@@ -363,6 +364,18 @@ void TIdHTTPTest::reportsSocketErrors() {
     QCOMPARE(server.connectionCount(), std::size_t(1));
     // The instance stays usable.
     QCOMPARE(bytes(client.Get(server.url("/"))), QByteArray("again"));
+}
+
+void TIdHTTPTest::survivesResetWhileSending() {
+    // The peer resets while a large post is still going out: a reset like any other, and the
+    // program goes on (sends never raise SIGPIPE).
+    ScriptedServer server({{stall(100ms), reset()}});
+    TIdHTTP client;
+    useShortLimits(client);
+    const std::vector<std::string> lines = {"big=" + std::string(16 * 1024 * 1024, 'a')};
+    const Outcome outcome = outcomeOf([&] { return client.Post(server.url("/"), lines); });
+    QCOMPARE(outcome.kind, QString("EIdSocketError"));
+    QCOMPARE(outcome.message, QByteArray("Socket Error # 10054\r\nConnection reset by peer."));
 }
 
 void TIdHTTPTest::reportsLookupFailures_data() {
