@@ -30,10 +30,10 @@ namespace {
 
 constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
 // A paragraph longer than this is cut into blocks of about kBlockLength characters.
-constexpr qsizetype kLongParagraph = 16 * 1024;
-constexpr qsizetype kBlockLength = 8 * 1024;
+constexpr qsizetype kLongParagraph = 8 * 1024;
+constexpr qsizetype kBlockLength = 4 * 1024;
 // Characters laid out at a time while looking for line starts.
-constexpr qsizetype kLayoutWindow = 16 * 1024;
+constexpr qsizetype kLayoutWindow = 8 * 1024;
 
 bool continuesLine(const QTextBlock& block) {
     return block.isValid() && block.previous().isValid() &&
@@ -189,12 +189,17 @@ void insertDocumentText(QTextCursor& cursor, QStringView text, const WrapGeometr
             .setBlockFormat(continuationFormat());
 }
 
+struct BlockEdit {
+    int position;
+    bool insert; // a continuing block starts here; otherwise the separator here goes
+};
+
 // Checks the cuts of one paragraph from the block `first` on, whose start is a line start that
 // the edit did not move, and mends them: a cut that is no longer a line start goes, a block grown
 // too long is cut again. Stops at the first cut after the last edited block that still holds,
 // since nothing after it has changed.
-void mendParagraph(QTextCursor& cursor, const QTextBlock& first, int lastEditedBlock,
-                   const WrapGeometry& geometry) {
+void mendParagraph(const QTextBlock& first, int lastEditedBlock, const WrapGeometry& geometry,
+                   std::vector<BlockEdit>& edits) {
     struct Cut {
         qsizetype offset; // in the paragraph's text
         int separator;    // document position of the separator before the block
@@ -241,11 +246,6 @@ void mendParagraph(QTextCursor& cursor, const QTextBlock& first, int lastEditedB
         });
     }
 
-    struct Edit {
-        int position;
-        bool insert;
-    };
-    std::vector<Edit> edits;
     for (size_t i = 0; i < stop; ++i)
         if (!cuts[i].keep)
             edits.push_back({cuts[i].separator, false});
@@ -254,16 +254,6 @@ void mendParagraph(QTextCursor& cursor, const QTextBlock& first, int lastEditedB
         while (before < cuts.size() && cuts[before].offset < offset)
             ++before;
         edits.push_back({first.position() + int(offset + qsizetype(before)), true});
-    }
-    // From the end backwards, so that every position still holds when it is used.
-    std::sort(edits.begin(), edits.end(),
-              [](const Edit& a, const Edit& b) { return a.position > b.position; });
-    for (const Edit& edit : edits) {
-        cursor.setPosition(edit.position);
-        if (edit.insert)
-            cursor.insertBlock(continuationFormat());
-        else
-            cursor.deleteChar();
     }
 }
 
@@ -364,13 +354,26 @@ void Memo::mendBlocks() {
             starts.push_back(block.position());
     }
 
+    std::vector<BlockEdit> edits;
+    for (size_t i = 0; i < starts.size(); ++i)
+        mendParagraph(document->findBlock(starts[i]), i + 1 == starts.size() ? lastEdited : INT_MAX,
+                      geometry, edits);
+    if (edits.empty())
+        return;
+
+    // From the end backwards, so that every position still holds when it is used.
+    std::sort(edits.begin(), edits.end(),
+              [](const BlockEdit& a, const BlockEdit& b) { return a.position > b.position; });
     const QScopedValueRollback<bool> ownEdit(editingBlocks_, true);
     QTextCursor cursor(document);
     cursor.joinPreviousEditBlock(); // undone together with the user's edit
-    // Last paragraph first: mending one moves only the positions after it.
-    for (auto start = starts.rbegin(); start != starts.rend(); ++start)
-        mendParagraph(cursor, document->findBlock(*start),
-                      start == starts.rbegin() ? lastEdited : INT_MAX, geometry);
+    for (const BlockEdit& edit : edits) {
+        cursor.setPosition(edit.position);
+        if (edit.insert)
+            cursor.insertBlock(continuationFormat());
+        else
+            cursor.deleteChar();
+    }
     cursor.endEditBlock();
 }
 
