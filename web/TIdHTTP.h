@@ -5,6 +5,7 @@
 #include "IdExceptions.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,37 @@ struct TIdHTTPLimits {
     std::chrono::milliseconds idle{30000};        // no byte received at all
     std::chrono::milliseconds headerBlock{60000}; // request sent -> end of reply header block
     std::chrono::milliseconds failingBody{2000};  // stall while reading a failing reply's body
+};
+
+// The request settings every instance starts with. Only ContentType ever changes: the first Post
+// makes it "application/x-www-form-urlencoded" for good.
+struct TIdHTTPRequest {
+    std::string ContentType = "text/html";
+    std::string Accept = "text/html, */*";
+    std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+    long long ContentLength = -1;    // no "Content-Length" on a Get
+    long long ContentRangeStart = 0; // with ContentRangeEnd 0: no "Range"
+    long long ContentRangeEnd = 0;
+    bool BasicAuthentication = false; // no "Authorization"
+};
+
+// The instance settings, fixed for the run. Those that are off describe what never happens:
+// no proxy, no credentials, no redirect followed, a Post always sent as HTTP/1.0.
+struct TIdHTTPSettings {
+    bool AllowCookies = true;
+    int ReadTimeout = 0; // no limit of the instance's own; TIdHTTPLimits bounds every wait
+    std::string ProxyServer;
+    int ProxyPort = 0;
+    bool ProxyBasicAuthentication = false;
+    bool hoForceEncodeParams = true;
+    bool hoInProcessAuth = false;
+    bool hoKeepOrigProtocol = false;
+    bool MaxLineActionException = true; // a reply line over MaxLineLength fails the request
+    bool HandleRedirects = false;
+    std::string ProtocolVersion = "HTTP/1.1"; // for Get
+    int MaxLineLength = 16384;
+    int DefaultPort = 80;
+    TIdHTTPRequest Request;
 };
 
 class TIdHTTP {
@@ -32,6 +64,13 @@ public:
     std::string Post(const std::string& address, const std::vector<std::string>& lines);
 
     TIdHTTPLimits& limits();
+    const TIdHTTPSettings& settings() const;
+
+    // Test only, like curl --resolve: host names (any letter case) mapped to the dotted IPv4
+    // address to connect to, for this instance or for every instance. Nothing in the program
+    // calls these.
+    void setHostMapForTesting(std::map<std::string, std::string> map);
+    static void setGlobalHostMapForTesting(std::map<std::string, std::string> map);
 
 private:
     struct State;

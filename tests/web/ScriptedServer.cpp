@@ -1,0 +1,319 @@
+// The scripted test server. Every wait is cut into short slices that check for shutdown, so a
+// test that goes wrong ends instead of hanging.
+#include "ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <stdexcept>
+
+namespace scripted {
+namespace {
+
+constexpr milliseconds slice(20);
+constexpr milliseconds readLimit(5000);
+
+std::uint16_t localPort(int descriptor) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+int bindLoopback(int backlog) {
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        throw std::runtime_error("socket() failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        (backlog >= 0 && ::listen(descriptor, backlog) != 0)) {
+        ::close(descriptor);
+        throw std::runtime_error("bind() or listen() failed");
+    }
+    return descriptor;
+}
+
+// Length of a complete request at the start of `data` (headers and Content-Length body), or 0.
+std::size_t completeRequestLength(const std::string& data) {
+    const auto headerEnd = data.find("\r\n\r\n");
+    if (headerEnd == std::string::npos)
+        return 0;
+    std::size_t bodyLength = 0;
+    std::string lower = data.substr(0, headerEnd);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (auto at = lower.find("\r\ncontent-length:"); at != std::string::npos) {
+        for (at += 17; at < lower.size() && lower[at] == ' '; ++at) {
+        }
+        for (; at < lower.size() && std::isdigit(static_cast<unsigned char>(lower[at])); ++at)
+            bodyLength = bodyLength * 10 + static_cast<std::size_t>(lower[at] - '0');
+    }
+    const std::size_t total = headerEnd + 4 + bodyLength;
+    return data.size() >= total ? total : 0;
+}
+
+} // namespace
+
+Step send(std::string bytes) {
+    return {Step::Kind::Send, std::move(bytes), 0, milliseconds(0)};
+}
+Step sendInPieces(std::string bytes, std::size_t pieceSize, milliseconds pause) {
+    return {Step::Kind::Send, std::move(bytes), pieceSize, pause};
+}
+Step stall(milliseconds duration) {
+    return {Step::Kind::Stall, {}, 0, duration};
+}
+Step readRequest() {
+    return {Step::Kind::ReadRequest, {}, 0, milliseconds(0)};
+}
+Step close() {
+    return {Step::Kind::Close, {}, 0, milliseconds(0)};
+}
+Step reset() {
+    return {Step::Kind::Reset, {}, 0, milliseconds(0)};
+}
+Step awaitClose() {
+    return {Step::Kind::AwaitClose, {}, 0, milliseconds(0)};
+}
+
+std::string okReply(std::string_view body, std::string_view headers) {
+    std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    reply.append(headers).append("\r\n").append(body);
+    return reply;
+}
+
+ScriptedServer::ScriptedServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
+    listener_ = bindLoopback(64);
+    port_ = localPort(listener_);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+ScriptedServer::~ScriptedServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    acceptor_.join();
+    for (std::thread& player : players_)
+        player.join();
+    ::close(listener_);
+}
+
+void ScriptedServer::addScript(Script script) {
+    std::lock_guard lock(mutex_);
+    scripts_.push_back(std::move(script));
+}
+
+std::string ScriptedServer::url(std::string_view target) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(target);
+}
+
+std::size_t ScriptedServer::connectionCount() const {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
+}
+
+std::string ScriptedServer::received(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    return index < connections_.size() ? connections_[index].received : std::string();
+}
+
+std::vector<std::string> ScriptedServer::requests(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    return index < connections_.size() ? connections_[index].requests : std::vector<std::string>();
+}
+
+std::vector<std::string> ScriptedServer::allRequests() const {
+    std::lock_guard lock(mutex_);
+    return allRequests_;
+}
+
+bool ScriptedServer::waitForFinishedConnections(std::size_t count, milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] {
+        return std::count_if(connections_.begin(), connections_.end(), [](const Connection& c) {
+                   return c.finished;
+               }) >= static_cast<std::ptrdiff_t>(count);
+    });
+}
+
+std::uint16_t ScriptedServer::refusedPort() {
+    const int descriptor = bindLoopback(-1);
+    const std::uint16_t port = localPort(descriptor);
+    ::close(descriptor);
+    return port;
+}
+
+void ScriptedServer::acceptLoop() {
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+        }
+        pollfd entry{listener_, POLLIN, 0};
+        if (::poll(&entry, 1, static_cast<int>(slice.count())) <= 0)
+            continue;
+        const int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        // A client that stops reading must not hold a sending script (and the destructor) for ever.
+        const timeval sendLimit{5, 0};
+        ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+        std::lock_guard lock(mutex_);
+        const std::size_t index = connections_.size();
+        connections_.emplace_back();
+        Script script = nextScript_ < scripts_.size() ? scripts_[nextScript_] : Script{};
+        ++nextScript_;
+        players_.emplace_back([this, descriptor, index, script = std::move(script)] {
+            play(descriptor, index, script);
+        });
+    }
+}
+
+bool ScriptedServer::readSome(int descriptor, std::size_t index, milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return false;
+        }
+        pollfd entry{descriptor, POLLIN, 0};
+        if (::poll(&entry, 1, static_cast<int>(slice.count())) <= 0)
+            continue;
+        char buffer[16384];
+        const ssize_t count = ::recv(descriptor, buffer, sizeof buffer, 0);
+        if (count <= 0)
+            return false;
+        std::lock_guard lock(mutex_);
+        connections_[index].received.append(buffer, static_cast<std::size_t>(count));
+        return true;
+    }
+    return false;
+}
+
+bool ScriptedServer::readRequestOn(int descriptor, std::size_t index) {
+    std::size_t consumed = 0;
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::string& request : connections_[index].requests)
+            consumed += request.size();
+    }
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            Connection& connection = connections_[index];
+            const std::string pending = connection.received.substr(consumed);
+            if (const std::size_t length = completeRequestLength(pending); length > 0) {
+                connection.requests.push_back(pending.substr(0, length));
+                allRequests_.push_back(pending.substr(0, length));
+                return true;
+            }
+        }
+        if (!readSome(descriptor, index, readLimit))
+            return false;
+    }
+}
+
+void ScriptedServer::play(int descriptor, std::size_t index, Script script) {
+    bool open = true;
+    for (const Step& step : script) {
+        if (!open)
+            break;
+        switch (step.kind) {
+        case Step::Kind::Send: {
+            const std::size_t piece = step.pieceSize == 0 ? step.bytes.size() : step.pieceSize;
+            for (std::size_t at = 0; at < step.bytes.size() && open; at += piece) {
+                const std::string_view part = std::string_view(step.bytes).substr(at, piece);
+                std::size_t sent = 0;
+                while (sent < part.size()) {
+                    const ssize_t count =
+                        ::send(descriptor, part.data() + sent, part.size() - sent, MSG_NOSIGNAL);
+                    if (count <= 0) {
+                        open = false;
+                        break;
+                    }
+                    sent += static_cast<std::size_t>(count);
+                }
+                if (step.pause.count() > 0 && at + piece < step.bytes.size()) {
+                    std::this_thread::sleep_for(step.pause);
+                    std::lock_guard lock(mutex_);
+                    open = open && !stopping_;
+                }
+            }
+            break;
+        }
+        case Step::Kind::Stall: {
+            const auto until = std::chrono::steady_clock::now() + step.pause;
+            while (std::chrono::steady_clock::now() < until) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (stopping_)
+                        break;
+                }
+                std::this_thread::sleep_for(std::min<milliseconds>(
+                    slice, std::chrono::duration_cast<milliseconds>(
+                               until - std::chrono::steady_clock::now() + milliseconds(1))));
+            }
+            break;
+        }
+        case Step::Kind::ReadRequest:
+            open = readRequestOn(descriptor, index);
+            break;
+        case Step::Kind::Close:
+            open = false;
+            break;
+        case Step::Kind::Reset: {
+            const linger hard{1, 0};
+            ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            open = false;
+            break;
+        }
+        case Step::Kind::AwaitClose:
+            while (readSome(descriptor, index, readLimit)) {
+            }
+            open = false;
+            break;
+        }
+    }
+    ::close(descriptor);
+    std::lock_guard lock(mutex_);
+    connections_[index].finished = true;
+    changed_.notify_all();
+}
+
+UnansweredPort::UnansweredPort() {
+    listener_ = bindLoopback(0);
+    port_ = localPort(listener_);
+    // The first connection fills the accept queue of length 0; the kernel then drops the SYNs of
+    // later attempts and they wait until their own time-out.
+    for (int i = 0; i < 2; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port_);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers_.push_back(filler);
+    }
+    std::this_thread::sleep_for(milliseconds(50));
+}
+
+UnansweredPort::~UnansweredPort() {
+    for (int filler : fillers_)
+        ::close(filler);
+    ::close(listener_);
+}
+
+} // namespace scripted

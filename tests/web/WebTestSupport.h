@@ -1,0 +1,81 @@
+// Helpers shared by the web layer's tests: naming a failure's kind, bytes for QCOMPARE, and a
+// byte source that hands out a fixed reply in pieces.
+#pragma once
+
+#include "ByteSource.h"
+#include "IdExceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace webtest {
+
+inline QByteArray bytes(const std::string& text) {
+    return QByteArray::fromStdString(text);
+}
+
+// The most derived failure kind, by the names users' reports use.
+inline QString kindOf(const EIdException& failure) {
+    if (dynamic_cast<const EIdSocketError*>(&failure))
+        return "EIdSocketError";
+    if (dynamic_cast<const EIdConnClosedGracefully*>(&failure))
+        return "EIdConnClosedGracefully";
+    if (dynamic_cast<const EIdHTTPProtocolException*>(&failure))
+        return "EIdHTTPProtocolException";
+    if (dynamic_cast<const EIdReadTimeout*>(&failure))
+        return "EIdReadTimeout";
+    if (dynamic_cast<const EIdReadLnMaxLineLengthExceeded*>(&failure))
+        return "EIdReadLnMaxLineLengthExceeded";
+    if (dynamic_cast<const EIdIOHandlerPropInvalid*>(&failure))
+        return "EIdIOHandlerPropInvalid";
+    if (dynamic_cast<const EIdUnknownProtocol*>(&failure))
+        return "EIdUnknownProtocol";
+    return "EIdException";
+}
+
+// What a call ended with: "ok" or the failure's kind, and its message.
+struct Result {
+    QString kind = "ok";
+    QByteArray message;
+};
+
+inline Result failureOf(const std::function<void()>& call) {
+    Result result;
+    try {
+        call();
+    } catch (const EIdException& failure) {
+        result.kind = kindOf(failure);
+        result.message = bytes(failure.message());
+    }
+    return result;
+}
+
+// Hands out `data` in pieces of at most `pieceSize` bytes (0: as much as asked for), then 0 for
+// the end of the stream.
+class PieceSource final : public web::ByteSource {
+public:
+    PieceSource(std::string data, std::size_t pieceSize)
+        : data_(std::move(data)), pieceSize_(pieceSize) {}
+
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        std::size_t count = std::min(capacity, data_.size() - position_);
+        if (pieceSize_ > 0)
+            count = std::min(count, pieceSize_);
+        std::memcpy(buffer, data_.data() + position_, count);
+        position_ += count;
+        return count;
+    }
+    std::size_t remaining() const { return data_.size() - position_; }
+
+private:
+    std::string data_;
+    std::size_t pieceSize_;
+    std::size_t position_ = 0;
+};
+
+} // namespace webtest

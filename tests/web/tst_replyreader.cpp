@@ -1,0 +1,372 @@
+// Reply reading from a byte source, without sockets: every case runs with the reply handed over
+// whole, byte by byte and in odd pieces, through the normal buffer and a tiny one.
+#include "ReplyReader.h"
+#include "WebTestSupport.h"
+
+#include <QTest>
+
+#include <random>
+
+using webtest::bytes;
+
+namespace {
+
+struct Reply {
+    web::ReplyHead head;
+    std::string body;
+    std::size_t leftover = 0; // bytes after the reply, read or not
+    bool reachedEnd = false;
+};
+
+// Reads a reply as the client does: the head, then the body by its framing.
+Reply readReply(const std::string& data, std::size_t pieceSize, std::size_t bufferSize) {
+    webtest::PieceSource source(data, pieceSize);
+    web::ReplyReader reader(source, bufferSize);
+    Reply reply;
+    reply.head = reader.readHead();
+    const web::BodyFraming framing = web::statusHasNoBody(reply.head.statusCode)
+                                         ? web::BodyFraming{}
+                                         : web::bodyFramingOf(reply.head);
+    reader.readBody(framing, reply.body);
+    reply.leftover = reader.unreadByteCount() + source.remaining();
+    reply.reachedEnd = reader.reachedEndOfStream();
+    return reply;
+}
+
+struct Split {
+    const char* name;
+    std::size_t pieceSize;
+    std::size_t bufferSize;
+};
+
+constexpr Split splits[] = {
+    {"whole", 0, web::ReplyReader::defaultBufferSize},
+    {"byte by byte", 1, web::ReplyReader::defaultBufferSize},
+    {"pieces of 3", 3, web::ReplyReader::defaultBufferSize},
+    {"pieces of 7, buffer of 16", 7, 16},
+    {"whole, buffer of 16", 0, 16},
+};
+
+std::string bigBody(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>(i * 7 + i / 251);
+    return body;
+}
+
+} // namespace
+
+class ReplyReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsReply_data();
+    void readsReply();
+    void refusesReply_data();
+    void refusesReply();
+    void countsLineLimitBeforeLineFeed_data();
+    void countsLineLimitBeforeLineFeed();
+    void growsBodyOnlyWithReceivedBytes_data();
+    void growsBodyOnlyWithReceivedBytes();
+    void survivesMangledReplies();
+};
+
+void ReplyReaderTest::readsReply_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("statusLine");
+    QTest::addColumn<QByteArray>("header"); // "Name: value" to look up, or empty
+    QTest::addColumn<bool>("cutShort");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("leftover");
+    QTest::addColumn<bool>("reachedEnd");
+
+    struct Case {
+        const char* name;
+        std::string data;
+        int status;
+        const char* statusLine;
+        const char* header;
+        bool cutShort;
+        std::string body;
+        int leftover;
+        bool reachedEnd;
+    };
+    const std::string big = bigBody(200000);
+    std::string bigChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < big.size(); at += 70000) {
+        const std::string part = big.substr(at, 70000);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+        bigChunked += size + part + "\r\n";
+    }
+    bigChunked += "0\r\n\r\n";
+
+    const Case cases[] = {
+        {"content length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200,
+         "HTTP/1.1 200 OK", "Content-Length: 5", false, "hello", 0, false},
+        {"LF line ends", "HTTP/1.1 200 OK\nContent-Length: 2\n\nhi", 200, "HTTP/1.1 200 OK",
+         "Content-Length: 2", false, "hi", 0, false},
+        {"CR kept inside a line", "HTTP/1.1 200 OK\r\nX: a\rb\r\nContent-Length: 0\r\n\r\n", 200,
+         "HTTP/1.1 200 OK", "X: a\rb", false, "", 0, false},
+        {"header names in any case", "HTTP/1.1 200 OK\r\ncOnTeNt-LeNgTh:  3 \r\n\r\nabc", 200,
+         "HTTP/1.1 200 OK", "Content-Length: 3", false, "abc", 0, false},
+        {"continuation lines",
+         "HTTP/1.1 200 OK\r\nX-Long: a\r\n b\r\n\t c \r\nContent-Length: 0\r\n\r\n", 200,
+         "HTTP/1.1 200 OK", "X-Long: a b c", false, "", 0, false},
+        {"chunked with extensions",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;name=value\r\nhello\r\n6 ; x\r\n "
+         "world\r\nA\r\n0123456789\r\n0\r\n\r\n",
+         200, "HTTP/1.1 200 OK", "Transfer-Encoding: chunked", false, "hello world0123456789", 0,
+         false},
+        {"chunked with trailer fields",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n3\r\nabc\r\n0\r\nX-Sum: "
+         "1\r\nX-Other: 2\r\n\r\n",
+         200, "HTTP/1.1 200 OK", "", false, "abc", 0, false},
+        {"chunked ends at close without trailer",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n", 200,
+         "HTTP/1.1 200 OK", "", false, "abc", 0, true},
+        {"chunked cut inside data", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc",
+         200, "HTTP/1.1 200 OK", "", false, "abc", 0, true},
+        {"until close keeps every byte", std::string("HTTP/1.0 200 OK\r\n\r\nab\0\xFF\x80z", 25),
+         200, "HTTP/1.0 200 OK", "", false, std::string("ab\0\xFF\x80z", 6), 0, true},
+        {"content length 0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 200, "HTTP/1.1 200 OK",
+         "", false, "", 0, false},
+        {"content length longer than the reply", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc",
+         200, "HTTP/1.1 200 OK", "", false, "abc", 0, true},
+        {"negative content length reads until close",
+         "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabcdefg", 200, "HTTP/1.1 200 OK", "", false,
+         "abcdefg", 0, true},
+        {"content length not a number reads until close",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nabcdefg", 200, "HTTP/1.1 200 OK", "", false,
+         "abcdefg", 0, true},
+        {"content length before chunking",
+         "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\nabcdef", 200,
+         "HTTP/1.1 200 OK", "", false, "abc", 3, false},
+        {"content length 0 gives way to chunking",
+         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n",
+         200, "HTTP/1.1 200 OK", "", false, "ab", 0, false},
+        {"bytes after the body are left", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokjunk", 200,
+         "HTTP/1.1 200 OK", "", false, "ok", 4, false},
+        {"100 then 200",
+         "HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx",
+         200, "HTTP/1.1 200 OK", "", false, "x", 0, false},
+        {"repeated 100s",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 "
+         "Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 1\r\n\r\nx",
+         404, "HTTP/1.1 404 Not Found", "", false, "x", 0, false},
+        {"204 has no body", "HTTP/1.1 204 No Content\r\nContent-Length: 3\r\n\r\n", 204,
+         "HTTP/1.1 204 No Content", "", false, "", 0, false},
+        {"304 has no body", "HTTP/1.1 304 Not Modified\r\n\r\n", 304, "HTTP/1.1 304 Not Modified",
+         "", false, "", 0, false},
+        {"status not a number", "HTTP/1.1 abc Whatever\r\nContent-Length: 1\r\n\r\nx", -1,
+         "HTTP/1.1 abc Whatever", "", false, "x", 0, false},
+        {"status with letters after digits", "HTTP/1.1 200x OK\r\nContent-Length: 0\r\n\r\n", -1,
+         "HTTP/1.1 200x OK", "", false, "", 0, false},
+        {"status line of one word", "HTTP/1.1\r\nContent-Length: 0\r\n\r\n", -1, "HTTP/1.1", "",
+         false, "", 0, false},
+        {"headers cut short", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", 200, "HTTP/1.1 200 OK",
+         "Content-Length: 5", true, "", 0, true},
+        {"status line without line end", "HTTP/1.1 200 OK", 200, "HTTP/1.1 200 OK", "", true, "", 0,
+         true},
+        {"large body by length",
+         "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big, 200,
+         "HTTP/1.1 200 OK", "", false, big, 0, false},
+        {"large body in chunks", bigChunked, 200, "HTTP/1.1 200 OK", "", false, big, 0, false},
+        {"large body until close", "HTTP/1.1 200 OK\r\n\r\n" + big, 200, "HTTP/1.1 200 OK", "",
+         false, big, 0, true},
+    };
+    for (const Case& c : cases) {
+        for (const Split& split : splits) {
+            // Byte by byte through 200 KB is slow and adds nothing over the small cases.
+            if (c.data.size() > 10000 && split.pieceSize != 0 && split.pieceSize < 7)
+                continue;
+            QTest::addRow("%s, %s", c.name, split.name)
+                << bytes(c.data) << c.status << QByteArray(c.statusLine) << QByteArray(c.header)
+                << c.cutShort << bytes(c.body) << c.leftover << c.reachedEnd;
+        }
+    }
+}
+
+void ReplyReaderTest::readsReply() {
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, header);
+    const QByteArray tag = QTest::currentDataTag();
+    std::size_t pieceSize = 0, bufferSize = 0;
+    for (const Split& split : splits)
+        if (tag.endsWith(split.name)) {
+            pieceSize = split.pieceSize;
+            bufferSize = split.bufferSize;
+        }
+    QVERIFY(bufferSize > 0);
+
+    const Reply reply = readReply(data.toStdString(), pieceSize, bufferSize);
+    QTEST(reply.head.statusCode, "status");
+    QTEST(bytes(reply.head.statusLine), "statusLine");
+    if (!header.isEmpty()) {
+        const auto colon = header.indexOf(':');
+        const std::string* value = reply.head.find(header.left(colon).toStdString());
+        QVERIFY(value);
+        QCOMPARE(bytes(*value), header.mid(colon + 2));
+    }
+    QTEST(reply.head.cutShort, "cutShort");
+    QTEST(bytes(reply.body), "body");
+    QTEST(int(reply.leftover), "leftover");
+    QTEST(reply.reachedEnd, "reachedEnd");
+}
+
+void ReplyReaderTest::refusesReply_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("message");
+
+    const std::string longLine(16385, 'x');
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nothing at all", "", "EIdConnClosedGracefully", "Connection Closed Gracefully."},
+        {"closed after 100", "HTTP/1.1 100 Continue\r\n\r\n", "EIdConnClosedGracefully",
+         "Connection Closed Gracefully."},
+        {"status line too long", "HTTP/1.1 200 " + longLine + "\r\n\r\n",
+         "EIdReadLnMaxLineLengthExceeded", "Max line length exceeded."},
+        {"status line too long, never ended", "HTTP/1.1 200 " + longLine,
+         "EIdReadLnMaxLineLengthExceeded", "Max line length exceeded."},
+        {"header line too long", "HTTP/1.1 200 OK\r\nX: " + longLine + "\r\n\r\n",
+         "EIdReadLnMaxLineLengthExceeded", "Max line length exceeded."},
+        {"chunk-size line too long",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + longLine +
+             "\r\nx\r\n0\r\n\r\n",
+         "EIdReadLnMaxLineLengthExceeded", "Max line length exceeded."},
+        {"chunk size not hexadecimal",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nx\r\n0\r\n\r\n",
+         "EIdException", "Invalid chunked body in reply"},
+        {"chunk size empty",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n\r\nx\r\n0\r\n\r\n", "EIdException",
+         "Invalid chunked body in reply"},
+        {"chunk size negative", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-1\r\n\r\n",
+         "EIdException", "Invalid chunked body in reply"},
+        {"chunk size over 64 bits",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000000\r\nx\r\n",
+         "EIdException", "Invalid chunked body in reply"},
+        {"chunk longer than its size",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n",
+         "EIdException", "Invalid chunked body in reply"},
+    };
+    for (const Case& c : cases)
+        for (int pieceSize : {0, 1, 5})
+            QTest::addRow("%s, pieces of %d", c.name, pieceSize)
+                << bytes(c.data) << pieceSize << QString(c.kind) << QByteArray(c.message);
+}
+
+void ReplyReaderTest::refusesReply() {
+    QFETCH(QByteArray, data);
+    QFETCH(int, pieceSize);
+    const auto result = webtest::failureOf([&] {
+        readReply(data.toStdString(), std::size_t(pieceSize), web::ReplyReader::defaultBufferSize);
+    });
+    QTEST(result.kind, "kind");
+    QTEST(result.message, "message");
+}
+
+void ReplyReaderTest::countsLineLimitBeforeLineFeed_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<bool>("accepted");
+    // The limit counts every byte before the LF, a CR included.
+    QTest::newRow("16384 + LF") << 16384 << QByteArray("\n") << true;
+    QTest::newRow("16383 + CR LF") << 16383 << QByteArray("\r\n") << true;
+    QTest::newRow("16385 + LF") << 16385 << QByteArray("\n") << false;
+    QTest::newRow("16384 + CR LF") << 16384 << QByteArray("\r\n") << false;
+}
+
+void ReplyReaderTest::countsLineLimitBeforeLineFeed() {
+    QFETCH(int, length);
+    QFETCH(QByteArray, lineEnd);
+    for (const Split& split : splits) {
+        const std::string data =
+            std::string(std::size_t(length), 'a') + lineEnd.toStdString() + "b\n";
+        webtest::PieceSource source(data, split.pieceSize);
+        web::ReplyReader reader(source, split.bufferSize);
+        std::string line;
+        const auto result = webtest::failureOf([&] { reader.readLine(line); });
+        QTEST(result.kind == "ok", "accepted");
+        if (result.kind == "ok") {
+            QCOMPARE(line.size(), std::size_t(length));
+            QVERIFY(reader.readLine(line));
+            QCOMPARE(bytes(line), QByteArray("b"));
+        } else {
+            QCOMPARE(result.kind, QString("EIdReadLnMaxLineLengthExceeded"));
+        }
+    }
+}
+
+void ReplyReaderTest::growsBodyOnlyWithReceivedBytes_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("huge content length")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9999999999999999\r\n\r\nabc")
+        << QByteArray("abc");
+    QTest::newRow("largest chunk size")
+        << QByteArray(
+               "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\nabc")
+        << QByteArray("abc");
+    QTest::newRow("many large chunk sizes")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7FFFFFFF;x\r\nab")
+        << QByteArray("ab");
+}
+
+void ReplyReaderTest::growsBodyOnlyWithReceivedBytes() {
+    QFETCH(QByteArray, data);
+    const Reply reply = readReply(data.toStdString(), 0, web::ReplyReader::defaultBufferSize);
+    QTEST(bytes(reply.body), "body");
+    // One capped reservation for a declared length at most, never the declared size.
+    QVERIFY2(reply.body.capacity() <= 2 * 1024 * 1024,
+             qPrintable(QString::number(reply.body.capacity())));
+}
+
+void ReplyReaderTest::survivesMangledReplies() {
+    // Cut, flipped and repeated bytes of valid replies: reading ends, by a body or a failure of
+    // the client's own kinds, and nothing grows beyond what was handed over.
+    const std::string seeds[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nSet-Cookie: a=b\r\n\r\nhello",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x\r\nhello\r\n0\r\nT: 1\r\n\r\n",
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 302 Found\r\nLocation: /x\r\n folded\r\n\r\nbody",
+    };
+    std::mt19937 random(12345);
+    const char interesting[] = {'\r', '\n', ' ', ':', ';', '0', 'F', '\0', '\x80', '-'};
+    for (int round = 0; round < 20000; ++round) {
+        std::string data = seeds[round % 3];
+        const int edits = 1 + int(random() % 6);
+        for (int e = 0; e < edits && !data.empty(); ++e) {
+            const std::size_t at = random() % data.size();
+            switch (random() % 4) {
+            case 0:
+                data[at] = interesting[random() % sizeof interesting];
+                break;
+            case 1:
+                data.erase(at, 1 + random() % 4);
+                break;
+            case 2:
+                data.insert(at, data.substr(at, random() % 40));
+                break;
+            default:
+                data.resize(at);
+                break;
+            }
+        }
+        try {
+            const Reply reply = readReply(data, 1 + random() % 9, 16 + random() % 64);
+            QVERIFY(reply.body.size() <= data.size());
+        } catch (const EIdException&) {
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(ReplyReaderTest)
+#include "tst_replyreader.moc"

@@ -1,0 +1,81 @@
+// Error numbers: platform errno and resolver codes to Windows Sockets numbers, and the messages.
+#include "SocketErrors.h"
+#include "WebTestSupport.h"
+
+#include <QTest>
+
+#include <cerrno>
+#include <netdb.h>
+
+using webtest::bytes;
+
+class SocketErrorsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mapsErrno_data();
+    void mapsErrno();
+    void mapsLookupFailures_data();
+    void mapsLookupFailures();
+};
+
+void SocketErrorsTest::mapsErrno_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("refused") << ECONNREFUSED << 10061
+                             << QByteArray("Socket Error # 10061\r\nConnection refused.");
+    QTest::newRow("reset") << ECONNRESET << 10054
+                           << QByteArray("Socket Error # 10054\r\nConnection reset by peer.");
+    QTest::newRow("broken pipe") << EPIPE << 10054
+                                 << QByteArray("Socket Error # 10054\r\nConnection reset by peer.");
+    QTest::newRow("network unreachable")
+        << ENETUNREACH << 10051 << QByteArray("Socket Error # 10051\r\nNetwork is unreachable.");
+    QTest::newRow("host unreachable")
+        << EHOSTUNREACH << 10065 << QByteArray("Socket Error # 10065\r\nNo route to host.");
+    QTest::newRow("timed out") << ETIMEDOUT << 10060
+                               << QByteArray("Socket Error # 10060\r\nConnection timed out.");
+    QTest::newRow("network down") << ENETDOWN << 10050
+                                  << QByteArray("Socket Error # 10050\r\nNetwork is down.");
+    QTest::newRow("aborted") << ECONNABORTED << 10053
+                             << QByteArray(
+                                    "Socket Error # 10053\r\nSoftware caused connection abort.");
+    QTest::newRow("no buffers") << ENOBUFS << 10055
+                                << QByteArray("Socket Error # 10055\r\nNo buffer space available.");
+    QTest::newRow("host down") << EHOSTDOWN << 10064
+                               << QByteArray("Socket Error # 10064\r\nHost is down.");
+    QTest::newRow("no description")
+        << EADDRNOTAVAIL << 10049 << QByteArray("Socket Error # 10049\r\n");
+    QTest::newRow("too many files") << EMFILE << 10024 << QByteArray("Socket Error # 10024\r\n");
+}
+
+void SocketErrorsTest::mapsErrno() {
+    QFETCH(int, error);
+    QFETCH(int, number);
+    QCOMPARE(web::windowsSocketsNumber(error), number);
+    QTEST(bytes(web::socketErrorMessage(number)), "message");
+}
+
+void SocketErrorsTest::mapsLookupFailures_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("savedErrno");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("no such name") << EAI_NONAME << 0
+                                  << QByteArray("Socket Error # 11001\r\nHost not found.");
+    QTest::newRow("no address") << EAI_NODATA << 0
+                                << QByteArray("Socket Error # 11001\r\nHost not found.");
+    QTest::newRow("try again") << EAI_AGAIN << 0 << QByteArray("Socket Error # 11002\r\n");
+    QTest::newRow("failure") << EAI_FAIL << 0 << QByteArray("Socket Error # 11003\r\n");
+    QTest::newRow("system error") << EAI_SYSTEM << ENETUNREACH
+                                  << QByteArray("Socket Error # 10051\r\nNetwork is unreachable.");
+}
+
+void SocketErrorsTest::mapsLookupFailures() {
+    QFETCH(int, code);
+    QFETCH(int, savedErrno);
+    QTEST(bytes(web::socketErrorMessage(web::windowsSocketsNumberForLookup(code, savedErrno))),
+          "message");
+}
+
+QTEST_GUILESS_MAIN(SocketErrorsTest)
+#include "tst_socketerrors.moc"

@@ -1,0 +1,443 @@
+// The client instance against a scripted server on 127.0.0.1: the bytes it sends, how it reads
+// every kind of reply (sent whole and in small pieces), its time limits and its socket errors.
+#include "HostResolver.h"
+#include "TIdHTTP.h"
+#include "WebTestSupport.h"
+#include "web/ScriptedServer.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <netdb.h>
+#include <thread>
+
+using namespace scripted;
+using namespace std::chrono_literals;
+using webtest::bytes;
+
+namespace {
+
+// Short limits so that a test of a time-out takes a fraction of a second.
+void useShortLimits(TIdHTTP& client) {
+    client.limits().lookup = 2000ms;
+    client.limits().connect = 2000ms;
+    client.limits().idle = 3000ms;
+    client.limits().headerBlock = 5000ms;
+    client.limits().failingBody = 300ms;
+}
+
+struct Outcome {
+    QString kind = "ok";
+    QByteArray message;
+    QByteArray body; // the returned body, or the body carried by a status error
+    int statusCode = 0;
+};
+
+Outcome outcomeOf(const std::function<std::string()>& call) {
+    Outcome outcome;
+    try {
+        outcome.body = bytes(call());
+    } catch (const EIdHTTPProtocolException& failure) {
+        outcome.kind = webtest::kindOf(failure);
+        outcome.message = bytes(failure.message());
+        outcome.body = bytes(failure.body());
+        outcome.statusCode = failure.statusCode();
+    } catch (const EIdException& failure) {
+        outcome.kind = webtest::kindOf(failure);
+        outcome.message = bytes(failure.message());
+    }
+    return outcome;
+}
+
+std::string get(std::string_view target) {
+    return "GET " + std::string(target) +
+           " HTTP/1.1\r\n"
+           "Content-Type: text/html\r\n"
+           "Host: www.example.com:PORT\r\n"
+           "Accept: text/html, */*\r\n"
+           "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+           "\r\n";
+}
+
+QByteArray withPort(std::string text, std::uint16_t port) {
+    const auto at = text.find("PORT");
+    if (at != std::string::npos)
+        text.replace(at, 4, std::to_string(port));
+    return bytes(text);
+}
+
+} // namespace
+
+class TIdHTTPTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithFixedSettings();
+    void readsReply_data();
+    void readsReply();
+    void sendsGetExactly();
+    void sendsPostExactly();
+    void keepsFormContentTypeAfterPost();
+    void sendsAddressUnencoded();
+    void refusesControlCharactersBeforeConnecting();
+    void timesOut_data();
+    void timesOut();
+    void reportsSocketErrors();
+    void survivesResetWhileSending();
+    void reportsLookupFailures_data();
+    void reportsLookupFailures();
+    void abandonsSlowLookupSafely();
+    void timesOutConnecting();
+    void resolvesThroughSystemResolver();
+};
+
+void TIdHTTPTest::init() {
+    web::setResolverForTesting({});
+}
+void TIdHTTPTest::cleanup() {
+    web::setResolverForTesting({});
+    TIdHTTP::setGlobalHostMapForTesting({});
+}
+
+void TIdHTTPTest::startsWithFixedSettings() {
+    TIdHTTP client;
+    const TIdHTTPSettings& settings = client.settings();
+    QVERIFY(settings.AllowCookies);
+    QCOMPARE(settings.ReadTimeout, 0);
+    QVERIFY(settings.ProxyServer.empty());
+    QCOMPARE(settings.ProxyPort, 0);
+    QCOMPARE(bytes(settings.Request.ContentType), QByteArray("text/html"));
+    QCOMPARE(bytes(settings.Request.Accept), QByteArray("text/html, */*"));
+    QCOMPARE(bytes(settings.Request.UserAgent),
+             QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    QCOMPARE(settings.Request.ContentLength, -1LL);
+    QVERIFY(settings.hoForceEncodeParams && !settings.hoInProcessAuth &&
+            !settings.hoKeepOrigProtocol);
+    QVERIFY(!settings.HandleRedirects);
+    QCOMPARE(settings.MaxLineLength, 16384);
+}
+
+void TIdHTTPTest::readsReply_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("statusCode");
+
+    struct Case {
+        const char* name;
+        std::string reply;
+        const char* kind;
+        const char* message;
+        std::string body;
+        int statusCode;
+    };
+    const Case cases[] = {
+        {"200 with length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "ok", "", "hello",
+         0},
+        {"204", "HTTP/1.1 204 No Content\r\n\r\n", "ok", "", "", 0},
+        {"200 with length 0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "ok", "", "", 0},
+        {"chunked with extensions",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;a=b\r\nhello\r\n1 "
+         "\r\n!\r\n0\r\n\r\n",
+         "ok", "", "hello!", 0},
+        {"until close", "HTTP/1.1 200 OK\r\n\r\nto the end", "ok", "", "to the end", 0},
+        {"zero and high bytes unchanged",
+         std::string("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\na\0\xCF\xF0\xFF\n", 45), "ok", "",
+         std::string("a\0\xCF\xF0\xFF\n", 6), 0},
+        {"length beyond the reply", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\nabc", "ok", "",
+         "abc", 0},
+        {"100 then 200",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "ok", "",
+         "ok", 0},
+        {"repeated 100s",
+         "HTTP/1.1 100 Continue\r\nX: 1\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 "
+         "Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         "ok", "", "ok", 0},
+        {"304", "HTTP/1.1 304 Not Modified\r\n\r\n", "EIdHTTPProtocolException",
+         "HTTP/1.1 304 Not Modified", "", 304},
+        {"302 not followed",
+         "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/elsewhere\r\nContent-Length: "
+         "3\r\n\r\nabc",
+         "EIdHTTPProtocolException", "HTTP/1.1 302 Found", "abc", 302},
+        {"301 without Location", "HTTP/1.1 301 Moved Permanently\r\nContent-Length: 0\r\n\r\n",
+         "EIdHTTPProtocolException", "HTTP/1.1 301 Moved Permanently", "", 301},
+        {"200 with Location", "HTTP/1.1 200 OK\r\nlocation: /x\r\nContent-Length: 2\r\n\r\nok",
+         "EIdHTTPProtocolException", "HTTP/1.1 200 OK", "ok", 200},
+        {"404 with body", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope",
+         "EIdHTTPProtocolException", "HTTP/1.1 404 Not Found", "nope", 404},
+        {"401 fails at once", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n",
+         "EIdHTTPProtocolException", "HTTP/1.1 401 Unauthorized", "", 401},
+        {"500 until close", "HTTP/1.0 500 Internal Server Error\r\n\r\nerr",
+         "EIdHTTPProtocolException", "HTTP/1.0 500 Internal Server Error", "err", 500},
+        {"101", "HTTP/1.1 101 Switching Protocols\r\n\r\n", "EIdHTTPProtocolException",
+         "HTTP/1.1 101 Switching Protocols", "", 101},
+        {"status not a number", "ICY 2OO OK\r\nContent-Length: 1\r\n\r\nx",
+         "EIdHTTPProtocolException", "ICY 2OO OK", "x", -1},
+        {"status line with LF only", "HTTP/1.1 403 Forbidden\n\n", "EIdHTTPProtocolException",
+         "HTTP/1.1 403 Forbidden", "", 403},
+        {"headers cut short on 200", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", "EIdException",
+         "Undefined situation", "", 0},
+        {"headers cut short on 404", "HTTP/1.1 404 Not Found\r\nX: y\r\n",
+         "EIdHTTPProtocolException", "HTTP/1.1 404 Not Found", "", 404},
+        {"headers cut short on 302 with Location", "HTTP/1.1 302 Found\r\nLocation: /x\r\n",
+         "EIdHTTPProtocolException", "HTTP/1.1 302 Found", "", 302},
+        {"closed before the status line", "", "EIdConnClosedGracefully",
+         "Connection Closed Gracefully.", "", 0},
+        {"status line of 16385 bytes", "HTTP/1.1 200 " + std::string(16372, 'x') + "\n\n",
+         "EIdReadLnMaxLineLengthExceeded", "Max line length exceeded.", "", 0},
+        {"chunk size not hexadecimal",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\nabc\r\n0\r\n\r\n",
+         "EIdException", "Invalid chunked body in reply", "", 0},
+        {"chunk size over 64 bits",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1FFFFFFFFFFFFFFFF\r\nabc\r\n",
+         "EIdException", "Invalid chunked body in reply", "", 0},
+    };
+    for (const Case& c : cases)
+        for (int pieceSize : {0, c.reply.size() > 1000 ? 997 : 3})
+            QTest::addRow("%s, %s", c.name, pieceSize ? "in pieces" : "whole")
+                << bytes(c.reply) << pieceSize << QString(c.kind) << QByteArray(c.message)
+                << bytes(c.body) << c.statusCode;
+}
+
+void TIdHTTPTest::readsReply() {
+    QFETCH(QByteArray, reply);
+    QFETCH(int, pieceSize);
+    ScriptedServer server(
+        {{readRequest(),
+          pieceSize == 0 ? send(reply.toStdString())
+                         : sendInPieces(reply.toStdString(), std::size_t(pieceSize), 1ms),
+          close()}});
+    TIdHTTP client;
+    useShortLimits(client);
+    const Outcome outcome = outcomeOf([&] { return client.Get(server.url("/")); });
+    QTEST(outcome.kind, "kind");
+    QTEST(outcome.message, "message");
+    QTEST(outcome.body, "body");
+    QTEST(outcome.statusCode, "statusCode");
+    // No redirect is followed and no request is sent twice.
+    QCOMPARE(server.connectionCount(), std::size_t(1));
+    QCOMPARE(server.allRequests().size(), std::size_t(1));
+}
+
+void TIdHTTPTest::sendsGetExactly() {
+    ScriptedServer server({{readRequest(), send(okReply("x"))}});
+    TIdHTTP client;
+    useShortLimits(client);
+    client.setHostMapForTesting({{"www.example.com", "127.0.0.1"}});
+    const std::string port = std::to_string(server.port());
+    QCOMPARE(bytes(client.Get("http://www.example.com:" + port + "/a/b.php?x=1&y=2#top")),
+             QByteArray("x"));
+    QCOMPARE(server.requests(0).size(), std::size_t(1));
+    QCOMPARE(bytes(server.requests(0).at(0)), withPort(get("/a/b.php?x=1&y=2"), server.port()));
+}
+
+void TIdHTTPTest::sendsPostExactly() {
+    ScriptedServer server({{readRequest(), send(okReply("x"))}});
+    TIdHTTP client;
+    useShortLimits(client);
+    TIdHTTP::setGlobalHostMapForTesting({{"WWW.example.com", "127.0.0.1"}});
+    client.Post("http://www.example.com:" + std::to_string(server.port()) + "/",
+                {"md5-calculate-hash-plaintext=abc", "md5-calculate-hash=Calculate md5 hash"});
+    QCOMPARE(bytes(server.received(0)),
+             withPort("POST / HTTP/1.0\r\n"
+                      "Connection: keep-alive\r\n"
+                      "Content-Type: application/x-www-form-urlencoded\r\n"
+                      "Content-Length: 71\r\n"
+                      "Host: www.example.com:PORT\r\n"
+                      "Accept: text/html, */*\r\n"
+                      "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                      "\r\n"
+                      "md5-calculate-hash-plaintext=abc&md5-calculate-hash=Calculate+md5+hash&",
+                      server.port()));
+}
+
+void TIdHTTPTest::keepsFormContentTypeAfterPost() {
+    const std::string keepAlive = okReply("x", "Connection: keep-alive\r\n");
+    ScriptedServer server({{readRequest(), send(keepAlive), readRequest(), send(okReply("y"))}});
+    TIdHTTP client;
+    useShortLimits(client);
+    client.Post(server.url("/p"),
+                {"md5-calculate-hash-plaintext=", "md5-calculate-hash=Calculate md5 hash"});
+    QCOMPARE(bytes(client.Get(server.url("/g"))), QByteArray("y"));
+    const auto requests = server.requests(0);
+    QCOMPARE(requests.size(), std::size_t(2));
+    QVERIFY(requests[0].ends_with(
+        "\r\n\r\nmd5-calculate-hash-plaintext=&md5-calculate-hash=Calculate+md5+hash&"));
+    QVERIFY(requests[0].find("Content-Length: 68\r\n") != std::string::npos);
+    QVERIFY(requests[1].find("\r\nContent-Type: application/x-www-form-urlencoded\r\n") !=
+            std::string::npos);
+    QVERIFY(requests[1].find("Content-Length") == std::string::npos);
+    QCOMPARE(bytes(client.settings().Request.ContentType),
+             QByteArray("application/x-www-form-urlencoded"));
+}
+
+void TIdHTTPTest::sendsAddressUnencoded() {
+    ScriptedServer server({{readRequest(), send(okReply("x"))}});
+    TIdHTTP client;
+    useShortLimits(client);
+    client.Get(server.url("/a b.php?q=x&y=\xCF\xF0%20+"));
+    QVERIFY(server.received(0).starts_with("GET /a b.php?q=x&y=\xCF\xF0%20+ HTTP/1.1\r\n"));
+}
+
+void TIdHTTPTest::refusesControlCharactersBeforeConnecting() {
+    ScriptedServer server({{readRequest(), send(okReply("x"))}});
+    TIdHTTP client;
+    useShortLimits(client);
+    using namespace std::string_literals;
+    for (const std::string& rest : {"/a\r\nX-Injected: 1"s, "/a\nb"s, "/a\0b"s, "/\x7F"s}) {
+        const std::string address = server.url(rest);
+        const Outcome outcome = outcomeOf([&] { return client.Get(address); });
+        QCOMPARE(outcome.kind, QString("EIdException"));
+        QCOMPARE(outcome.message, QByteArray("The address contains a control character"));
+        const Outcome posted = outcomeOf([&] { return client.Post(address, {"a=b"}); });
+        QCOMPARE(posted.message, QByteArray("The address contains a control character"));
+    }
+    std::this_thread::sleep_for(50ms);
+    QCOMPARE(server.connectionCount(), std::size_t(0));
+}
+
+void TIdHTTPTest::timesOut_data() {
+    QTest::addColumn<int>("scriptIndex");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("silent peer") << 0 << "EIdReadTimeout" << QByteArray("Read Timeout");
+    QTest::newRow("header block trickling byte by byte")
+        << 1 << "EIdReadTimeout" << QByteArray("Read Timeout");
+    QTest::newRow("endless 100 replies") << 2 << "EIdReadTimeout" << QByteArray("Read Timeout");
+    QTest::newRow("failing body stalls") << 3 << "EIdReadTimeout" << QByteArray("Read Timeout");
+    QTest::newRow("failing body until close stalls")
+        << 4 << "EIdReadTimeout" << QByteArray("Read Timeout");
+    QTest::newRow("successful body stalls") << 5 << "EIdReadTimeout" << QByteArray("Read Timeout");
+    QTest::newRow("failing body trickles within the stall limit")
+        << 6 << "EIdHTTPProtocolException" << QByteArray("HTTP/1.1 404 Not Found");
+}
+
+void TIdHTTPTest::timesOut() {
+    QFETCH(int, scriptIndex);
+    std::string hundreds;
+    for (int i = 0; i < 400; ++i)
+        hundreds += "HTTP/1.1 100 Continue\r\n\r\n";
+    const Script scripts[] = {
+        {readRequest(), stall(5000ms)},
+        {readRequest(),
+         sendInPieces("HTTP/1.1 200 OK\r\nX-Slow: " + std::string(400, 'a'), 1, 10ms)},
+        {readRequest(), sendInPieces(hundreds, 25, 10ms)},
+        {readRequest(), send("HTTP/1.1 404 Not Found\r\nContent-Length: 10\r\n\r\nabc"),
+         stall(5000ms)},
+        {readRequest(), send("HTTP/1.1 404 Not Found\r\n\r\nabc"), stall(5000ms)},
+        {readRequest(), send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), stall(5000ms)},
+        {readRequest(), send("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\n"),
+         sendInPieces("nope", 1, 100ms)},
+    };
+    ScriptedServer server({scripts[scriptIndex]});
+    TIdHTTP client;
+    useShortLimits(client);
+    client.limits().idle = 800ms;
+    client.limits().headerBlock = 1500ms;
+    const Outcome outcome = outcomeOf([&] { return client.Get(server.url("/")); });
+    QTEST(outcome.kind, "kind");
+    QTEST(outcome.message, "message");
+}
+
+void TIdHTTPTest::reportsSocketErrors() {
+    TIdHTTP client;
+    useShortLimits(client);
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(ScriptedServer::refusedPort()) + "/";
+    Outcome outcome = outcomeOf([&] { return client.Get(refused); });
+    QCOMPARE(outcome.kind, QString("EIdSocketError"));
+    QCOMPARE(outcome.message, QByteArray("Socket Error # 10061\r\nConnection refused."));
+    outcome = outcomeOf([&] { return client.Post(refused, {"a=1"}); });
+    QCOMPARE(outcome.message, QByteArray("Socket Error # 10061\r\nConnection refused."));
+
+    // A reset in the middle of a reply on a fresh connection is no reason to send again.
+    ScriptedServer server({{readRequest(), send("HTTP/1.1 200 OK\r\nContent-Le"), reset()},
+                           {readRequest(), send(okReply("again"))}});
+    outcome = outcomeOf([&] { return client.Get(server.url("/")); });
+    QCOMPARE(outcome.kind, QString("EIdSocketError"));
+    QCOMPARE(outcome.message, QByteArray("Socket Error # 10054\r\nConnection reset by peer."));
+    QCOMPARE(server.connectionCount(), std::size_t(1));
+    // The instance stays usable.
+    QCOMPARE(bytes(client.Get(server.url("/"))), QByteArray("again"));
+}
+
+void TIdHTTPTest::survivesResetWhileSending() {
+    // The peer resets while a large post is still going out: a reset like any other, and the
+    // program goes on (sends never raise SIGPIPE).
+    ScriptedServer server({{stall(100ms), reset()}});
+    TIdHTTP client;
+    useShortLimits(client);
+    const std::vector<std::string> lines = {"big=" + std::string(16 * 1024 * 1024, 'a')};
+    const Outcome outcome = outcomeOf([&] { return client.Post(server.url("/"), lines); });
+    QCOMPARE(outcome.kind, QString("EIdSocketError"));
+    QCOMPARE(outcome.message, QByteArray("Socket Error # 10054\r\nConnection reset by peer."));
+}
+
+void TIdHTTPTest::reportsLookupFailures_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("no such host") << EAI_NONAME
+                                  << QByteArray("Socket Error # 11001\r\nHost not found.");
+    QTest::newRow("temporary failure") << EAI_AGAIN << QByteArray("Socket Error # 11002\r\n");
+}
+
+void TIdHTTPTest::reportsLookupFailures() {
+    QFETCH(int, code);
+    web::setResolverForTesting([code](const std::string&, in_addr&) { return code; });
+    TIdHTTP client;
+    useShortLimits(client);
+    const Outcome outcome = outcomeOf([&] { return client.Get("http://no-such-host.invalid/"); });
+    QCOMPARE(outcome.kind, QString("EIdSocketError"));
+    QTEST(outcome.message, "message");
+}
+
+void TIdHTTPTest::abandonsSlowLookupSafely() {
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    web::setResolverForTesting([finished](const std::string&, in_addr& address) {
+        std::this_thread::sleep_for(600ms);
+        address.s_addr = htonl(INADDR_LOOPBACK);
+        finished->store(true);
+        return 0;
+    });
+    {
+        TIdHTTP client;
+        useShortLimits(client);
+        client.limits().lookup = 100ms;
+        const Outcome outcome = outcomeOf([&] { return client.Get("http://slow.test/"); });
+        QCOMPARE(outcome.kind, QString("EIdSocketError"));
+        QCOMPARE(outcome.message, QByteArray("Socket Error # 11002\r\nHost lookup timed out."));
+    }
+    // The instance is gone; the late answer must land in memory the lookup owns.
+    QTRY_VERIFY_WITH_TIMEOUT(finished->load(), 5000);
+    std::this_thread::sleep_for(50ms);
+}
+
+void TIdHTTPTest::timesOutConnecting() {
+    UnansweredPort unanswered;
+    TIdHTTP client;
+    useShortLimits(client);
+    client.limits().connect = 300ms;
+    const Outcome outcome = outcomeOf(
+        [&] { return client.Get("http://127.0.0.1:" + std::to_string(unanswered.port()) + "/"); });
+    QCOMPARE(outcome.kind, QString("EIdSocketError"));
+    QCOMPARE(outcome.message, QByteArray("Socket Error # 10060\r\nConnection timed out."));
+}
+
+void TIdHTTPTest::resolvesThroughSystemResolver() {
+    // "localhost" comes from the hosts file, so no query leaves the machine.
+    ScriptedServer server({{readRequest(), send(okReply("local"))}});
+    TIdHTTP client;
+    useShortLimits(client);
+    QCOMPARE(bytes(client.Get("http://localhost:" + std::to_string(server.port()) + "/")),
+             QByteArray("local"));
+    QVERIFY(server.received(0).find("\r\nHost: localhost:" + std::to_string(server.port()) +
+                                    "\r\n") != std::string::npos);
+}
+
+QTEST_GUILESS_MAIN(TIdHTTPTest)
+#include "tst_tidhttp.moc"

@@ -1,0 +1,58 @@
+// An instance's cookies, kept in memory for the run, following RFC 6265: host-only cookies,
+// domain and path matching, Max-Age and Expires, and no cookies for a public suffix (libpsl).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace web {
+
+class CookieStore {
+public:
+    using Clock = std::chrono::system_clock;
+
+    struct Cookie {
+        std::string name;
+        std::string value;
+        std::string domain; // lower case, no leading dot
+        std::string path;
+        bool hostOnly = true;
+        bool secureOnly = false;
+        bool persistent = false;
+        Clock::time_point expiry;
+        std::uint64_t creation = 0; // order of first storing
+    };
+
+    // Stores the cookie of one "Set-Cookie" header value received from `requestHost` for the
+    // request target `requestTarget`, replacing one of the same name, domain and path. A cookie
+    // that does not fit the host, or whose domain is a public suffix other than the host, is
+    // ignored; an expired one removes its older copy.
+    void store(std::string_view setCookie, std::string_view requestHost,
+               std::string_view requestTarget, Clock::time_point now);
+
+    void dropExpired(Clock::time_point now);
+
+    // The "Cookie" header value for a request: name=value pairs joined by "; ", longer paths first.
+    // Empty when no cookie matches.
+    std::string headerFor(std::string_view host, std::string_view target,
+                          Clock::time_point now) const;
+
+    const std::vector<Cookie>& cookies() const { return cookies_; }
+
+private:
+    std::vector<Cookie> cookies_;
+    std::uint64_t nextCreation_ = 0;
+};
+
+// RFC 6265 section 5.1.1: the date of an "Expires" attribute; false when it is not one.
+bool parseCookieDate(std::string_view text, CookieStore::Clock::time_point& date);
+// RFC 6265 section 5.1.3, with no suffix match for IP addresses.
+bool domainMatches(std::string_view host, std::string_view domain);
+// RFC 6265 section 5.1.4.
+bool pathMatches(std::string_view requestPath, std::string_view cookiePath);
+std::string defaultCookiePath(std::string_view requestPath);
+
+} // namespace web

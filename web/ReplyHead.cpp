@@ -1,0 +1,112 @@
+// Reply rules that depend on the status line and headers only.
+#include "ReplyHead.h"
+
+#include <algorithm>
+
+namespace web {
+namespace {
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+std::string_view trimSpaces(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A non-negative decimal number that fits in 64 bits; false for anything else.
+bool parseDecimal(std::string_view text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 19)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+}
+
+} // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [](char x, char y) { return lower(x) == lower(y); }) != text.end();
+}
+
+const std::string* ReplyHead::find(std::string_view name) const {
+    for (const auto& [headerName, value] : headers)
+        if (equalsIgnoringCase(headerName, name))
+            return &value;
+    return nullptr;
+}
+
+int parseStatusCode(std::string_view statusLine) {
+    std::size_t begin = statusLine.find_first_not_of(' ');
+    if (begin == std::string_view::npos)
+        return -1;
+    begin = statusLine.find(' ', begin);
+    if (begin == std::string_view::npos)
+        return -1;
+    begin = statusLine.find_first_not_of(' ', begin);
+    if (begin == std::string_view::npos)
+        return -1;
+    std::string_view word = statusLine.substr(begin);
+    word = word.substr(0, word.find(' '));
+    std::uint64_t code = 0;
+    if (word.size() > 9 || !parseDecimal(word, code))
+        return -1;
+    return static_cast<int>(code);
+}
+
+BodyFraming bodyFramingOf(const ReplyHead& head) {
+    std::uint64_t length = 0;
+    const std::string* contentLength = head.find("Content-Length");
+    const bool validLength = contentLength && parseDecimal(trimSpaces(*contentLength), length);
+    if (validLength && length >= 1)
+        return {BodyFramingKind::Length, length};
+    for (const auto& [name, value] : head.headers)
+        if (equalsIgnoringCase(name, "Transfer-Encoding") && containsIgnoringCase(value, "chunked"))
+            return {BodyFramingKind::Chunked, 0};
+    if (!validLength)
+        return {BodyFramingKind::UntilClose, 0};
+    return {BodyFramingKind::None, 0};
+}
+
+bool statusHasNoBody(int statusCode) {
+    return (statusCode >= 100 && statusCode <= 199) || statusCode == 204 || statusCode == 304;
+}
+
+bool isRedirect(const ReplyHead& head) {
+    return head.find("Location") != nullptr ||
+           (head.statusCode >= 300 && head.statusCode <= 399 && head.statusCode != 304);
+}
+
+bool isSuccess(const ReplyHead& head) {
+    return head.statusCode >= 200 && head.statusCode <= 299 && !isRedirect(head);
+}
+
+bool replyAllowsKeepAlive(bool http10Request, const ReplyHead& head) {
+    bool keepAlive = false;
+    bool close = false;
+    for (const auto& [name, value] : head.headers) {
+        if (!equalsIgnoringCase(name, "Connection") &&
+            !equalsIgnoringCase(name, "Proxy-Connection"))
+            continue;
+        const std::string_view token = trimSpaces(value);
+        keepAlive = keepAlive || equalsIgnoringCase(token, "keep-alive");
+        close = close || equalsIgnoringCase(token, "close");
+    }
+    return http10Request ? keepAlive && !close : !close;
+}
+
+} // namespace web

@@ -1,0 +1,63 @@
+// Reading a reply from a byte source: lines, the status line and header block (skipping 100
+// replies), and the body by its framing. Holds at most one buffer and one unfinished line of at
+// most the line limit; the body grows only with bytes that have arrived.
+#pragma once
+
+#include "ByteSource.h"
+#include "ReplyHead.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace web {
+
+class ReplyReader {
+public:
+    static constexpr std::size_t maxLineLength = 16384;
+    static constexpr std::size_t defaultBufferSize = 64 * 1024;
+
+    explicit ReplyReader(ByteSource& source, std::size_t bufferSize = defaultBufferSize);
+
+    // Reads one line: up to LF, without the LF and without a CR just before it. A line of more
+    // than maxLineLength bytes before its LF throws EIdReadLnMaxLineLengthExceeded. At the end of
+    // the stream the unfinished line, if any, is the last line; returns false when there is none.
+    bool readLine(std::string& line);
+
+    // Reads status lines and header blocks until a status other than 100. Throws
+    // EIdConnClosedGracefully when the stream ends before a status line.
+    ReplyHead readHead();
+
+    // Appends the body to `body`. A stream that ends early ends the body with what arrived.
+    // A bad chunk-size line throws EIdException.
+    void readBody(const BodyFraming& framing, std::string& body);
+
+    // Bytes received but not consumed: the connection is out of step with its replies.
+    bool hasUnreadBytes() const { return begin_ != end_; }
+    std::size_t unreadByteCount() const { return end_ - begin_; }
+    // The peer closed the connection.
+    bool reachedEndOfStream() const { return endOfStream_; }
+    std::size_t bytesReceived() const { return bytesReceived_; }
+
+private:
+    bool fill();
+    void readHeaders(ReplyHead& head);
+    void readExactly(std::uint64_t count, std::string& body);
+    void readChunked(std::string& body);
+    void readUntilClose(std::string& body);
+    std::size_t readDirect(std::string& body, std::uint64_t wanted);
+
+    ByteSource& source_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool endOfStream_ = false;
+    std::size_t bytesReceived_ = 0;
+};
+
+// The size on a chunk-size line: hexadecimal up to the first space, tab or ";" (extensions are
+// ignored). Throws EIdException when it is not hexadecimal or does not fit in 64 bits.
+std::uint64_t parseChunkSize(std::string_view line);
+
+} // namespace web

@@ -1,0 +1,36 @@
+// Turns the platform's socket and resolver error codes into the Windows Sockets numbers and texts
+// that users see in "Socket Error # N" messages.
+#pragma once
+
+#include "IdExceptions.h"
+
+#include <string>
+
+namespace web {
+
+// Windows Sockets numbers with a meaning of their own in this program.
+inline constexpr int wsaConnectionTimedOut = 10060;
+inline constexpr int wsaHostNotFound = 11001;
+inline constexpr int wsaTryAgain = 11002;
+inline constexpr int wsaNoRecovery = 11003;
+
+// The Windows Sockets number for an errno value; errno values without one come back unchanged.
+int windowsSocketsNumber(int errnoValue);
+
+// The Windows Sockets number for a getaddrinfo() result (EAI_*), given the errno of the call for
+// EAI_SYSTEM.
+int windowsSocketsNumberForLookup(int eaiCode, int errnoValue);
+
+// The description shown on the second line, or empty for numbers without one.
+std::string socketErrorDescription(int wsaNumber);
+
+// "Socket Error # N", CR LF, and the description of N.
+std::string socketErrorMessage(int wsaNumber);
+
+inline EIdSocketError socketError(int wsaNumber) {
+    return EIdSocketError(wsaNumber, socketErrorMessage(wsaNumber));
+}
+
+[[noreturn]] void throwSocketErrorFromErrno(int errnoValue);
+
+} // namespace web
