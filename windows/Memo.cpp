@@ -145,37 +145,38 @@ std::vector<qsizetype> provisionalCuts(QStringView paragraph) {
 // Inserts document text (U+2029 between lines) at the cursor; the cursor ends after it. Long
 // paragraphs go in as several blocks: cut exactly when the geometry is given (the text must then
 // start at a line start), provisionally otherwise. The caller holds an edit block open.
-void insertDocumentText(QTextCursor& cursor, QStringView text, const WrapGeometry* geometry) {
+void insertDocumentText(QTextCursor& cursor, const QString& text, const WrapGeometry* geometry) {
     QString blocks;
-    blocks.reserve(text.size() + text.size() / kBlockLength + 1);
     std::vector<int> continuations; // block indexes, 0 being the cursor's block
     int blockIndex = 0;
+    qsizetype copied = 0; // text before this is in `blocks`
     for (qsizetype start = 0;;) {
         qsizetype end = text.indexOf(QChar::ParagraphSeparator, start);
         if (end < 0)
             end = text.size();
-        const QStringView paragraph = text.sliced(start, end - start);
+        const QStringView paragraph = QStringView(text).sliced(start, end - start);
         const std::vector<qsizetype> cuts =
             geometry ? exactCuts(paragraph, *geometry) : provisionalCuts(paragraph);
-        qsizetype from = 0;
         for (const qsizetype cut : cuts) {
-            blocks += paragraph.sliced(from, cut - from);
+            if (blocks.isNull())
+                blocks.reserve(text.size() + text.size() / kBlockLength + 1);
+            blocks += QStringView(text).sliced(copied, start + cut - copied);
             blocks += QChar::ParagraphSeparator;
+            copied = start + cut;
             continuations.push_back(++blockIndex);
-            from = cut;
         }
-        blocks += paragraph.sliced(from);
         if (end == text.size())
             break;
-        blocks += QChar::ParagraphSeparator;
         ++blockIndex;
         start = end + 1;
     }
+    if (!blocks.isNull())
+        blocks += QStringView(text).sliced(copied);
 
     QTextDocument* document = cursor.document();
     const int firstBlock = cursor.blockNumber();
     const bool inheritsContinuation = cursor.blockFormat().boolProperty(kContinuesLine);
-    cursor.insertText(blocks);
+    cursor.insertText(blocks.isNull() ? text : blocks);
     if (inheritsContinuation) {
         // Every new block took the format of the block it was split from.
         QTextBlock block = document->findBlockByNumber(firstBlock);
@@ -290,10 +291,10 @@ bool Memo::lastLineEmpty() const {
 
 void Memo::addLine(std::string_view reply) {
     mendBlocks();
-    appendMemoText(memotext::addedText(lastLineEmpty(), reply));
+    appendDocumentText(memotext::addedDocumentText(lastLineEmpty(), reply));
 }
 
-void Memo::appendMemoText(QStringView text) {
+void Memo::appendDocumentText(const QString& text) {
     followWrapGeometry();
     const bool known = hasWidth_;
     const WrapGeometry geometry = wrapGeometryOf(*document(), viewport()->width());
@@ -304,7 +305,7 @@ void Memo::appendMemoText(QStringView text) {
     cursor.beginEditBlock();
     // Exact cuts need the text to start a line: it starts either with a line break or on the
     // memo's empty last line.
-    insertDocumentText(cursor, memotext::memoToDocumentText(text), known ? &geometry : nullptr);
+    insertDocumentText(cursor, text, known ? &geometry : nullptr);
     cursor.endEditBlock();
     // Like the classic edit control's replace-selection that cannot be undone.
     document()->clearUndoRedoStacks();

@@ -31,7 +31,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void appendMemoText(QStringView text);
+    void appendDocumentText(const QString& text);
     void noteEdit(int position, int removed, int added);
     void mendBlocks();
     void followWrapGeometry();

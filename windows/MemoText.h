@@ -23,6 +23,9 @@ bool lastLineEmpty(QStringView memoText);
 // everything from its first zero byte on is cut, together with the CR LF that would follow it.
 QString addedText(bool lastLineEmpty, std::string_view reply);
 
+// addedText() as the document holds it (memoToDocumentText), made in one pass for large replies.
+QString addedDocumentText(bool lastLineEmpty, std::string_view reply);
+
 // The memo's whole text after adding the reply.
 QString addLine(const QString& memoText, std::string_view reply);
 

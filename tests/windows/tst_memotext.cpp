@@ -35,6 +35,9 @@ private slots:
             << u"typed"_s << QByteArray("ab\0cd", 5) << u"typed\r\nab"_s;
         QTest::newRow("zero byte first: nothing is added to an empty memo")
             << u""_s << QByteArray("\0abc", 4) << u""_s;
+        QTest::newRow("CR before CR LF, LF after it")
+            << u"typed"_s << "a\r\r\n\nb\r"_ba << u"typed\r\na\r\r\n\nb\r"_s;
+        QTest::newRow("reply ending in a lone CR") << u""_s << "a\r"_ba << u"a\r\r\n"_s;
         QTest::newRow("Windows-1251 bytes are Cyrillic")
             << u""_s << "\xcf\xf0\xe8\xe2\xe5\xf2 \x98\xff"_ba << u"Привет \u0098я\r\n"_s;
     }
@@ -42,8 +45,11 @@ private slots:
         QFETCH(QString, memo);
         QFETCH(QByteArray, reply);
         QFETCH(QString, expected);
-        QCOMPARE(memotext::addLine(memo, std::string_view(reply.constData(), size_t(reply.size()))),
-                 expected);
+        const std::string_view bytes(reply.constData(), size_t(reply.size()));
+        QCOMPARE(memotext::addLine(memo, bytes), expected);
+        // The one-pass form for the document says the same.
+        QCOMPARE(memotext::addedDocumentText(memotext::lastLineEmpty(memo), bytes),
+                 memotext::memoToDocumentText(QStringView(expected).sliced(memo.size())));
     }
 
     void twoRepliesInARow_data() {

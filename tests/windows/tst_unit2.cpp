@@ -5,11 +5,13 @@
 #include "Memo.h"
 #include "Unit2.h"
 #include "WindowLook.h"
+#include "web/ScriptedServer.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QUrl>
 
 Q_DECLARE_METATYPE(ControlRow)
@@ -25,7 +27,23 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
+using scripted::okReply;
+using scripted::readRequest;
+using scripted::ScriptedServer;
+using scripted::send;
+
 namespace {
+
+constexpr char kDigest[] = "0123456789abcdef0123456789abcdef";
+
+// The settings of an account whose service is at `base`.
+Settings accountSettings(const std::string& base, const QString& login = u"agent7"_s) {
+    Settings settings;
+    settings.serviceBaseAddress = QString::fromStdString(base);
+    settings.accountLogin = login;
+    settings.passwordDigest = QString::fromLatin1(kDigest);
+    return settings;
+}
 
 // The account window alone, with a stand-in shell and a client of its own for IdHTTP2.
 struct AccountWindow {
@@ -183,6 +201,143 @@ private slots:
         window.show();
         QCOMPARE(window.memo().memoText(), u"typed\r\nreply"_s);
         QCOMPARE(window.form.size(), QSize(500, 300));
+    }
+
+    // The feed request on the wire, from the three settings.
+    void feedRequestOnTheWire_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("digest");
+        QTest::addColumn<QByteArray>("query");
+        QTest::newRow("Latin login")
+            << u"agent7"_s << QString::fromLatin1(kDigest) << "blogin=agent7&bpass="_ba + kDigest;
+        QTest::newRow("Cyrillic login goes as Windows-1251 bytes")
+            << u"Вася"_s << QString::fromLatin1(kDigest)
+            << "blogin=\xc2\xe0\xf1\xff&bpass="_ba + kDigest;
+        QTest::newRow("empty settings") << QString() << QString() << "blogin=&bpass="_ba;
+    }
+    void feedRequestOnTheWire() {
+        QFETCH(QString, login);
+        QFETCH(QString, digest);
+        QFETCH(QByteArray, query);
+        ScriptedServer server({{readRequest(), send(okReply("ok"))}});
+        Settings settings = accountSettings(server.url(""), login);
+        settings.passwordDigest = digest;
+        AccountWindow window(settings);
+        window.show();
+        window.click("Button3");
+        QCOMPARE(window.host.errors, QStringList());
+        QCOMPARE(QByteArray::fromStdString(server.requests(0).at(0)),
+                 "GET /agent.php?cf=main&"_ba + query +
+                     "&rnd=121 HTTP/1.1\r\n"
+                     "Content-Type: text/html\r\n"
+                     "Host: 127.0.0.1:"_ba +
+                     QByteArray::number(server.port()) +
+                     "\r\n"
+                     "Accept: text/html, */*\r\n"
+                     "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                     "\r\n"_ba);
+        QCOMPARE(window.memo().memoText(), u"ok\r\n"_s);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void twoClicksAddTwoRepliesOverOneConnection() {
+        ScriptedServer server(
+            {{readRequest(), send(okReply("first")), readRequest(), send(okReply("second"))}});
+        AccountWindow window(accountSettings(server.url("")));
+        window.show();
+        const QStringList captions = [&] {
+            QStringList texts;
+            for (const QLabel* label : window.form.findChildren<QLabel*>())
+                texts << label->text();
+            return texts;
+        }();
+        window.click("Button3");
+        window.click("Button3");
+        QCOMPARE(window.host.errors, QStringList());
+        QCOMPARE(server.connectionCount(), size_t(1));
+        const std::vector<std::string> requests = server.requests(0);
+        QCOMPARE(requests.size(), size_t(2));
+        QCOMPARE(requests.at(1), requests.at(0)); // rnd is 121 both times
+        QCOMPARE(window.memo().memoText(), u"first\r\nsecond\r\n"_s);
+        QStringList captionsAfter;
+        for (const QLabel* label : window.form.findChildren<QLabel*>())
+            captionsAfter << label->text();
+        QCOMPARE(captionsAfter, captions);
+    }
+
+    void windows1251ReplyIsShownInCyrillic() {
+        ScriptedServer server(
+            {{readRequest(), send(okReply("\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n\xb9 1"))}});
+        AccountWindow window(accountSettings(server.url("")));
+        window.show();
+        window.click("Button3");
+        QCOMPARE(window.memo().memoText(), u"Привет, мир!\r\n№ 1\r\n"_s);
+        QCOMPARE(window.memo().document()->firstBlock().text(), u"Привет, мир!"_s);
+    }
+
+    // A failed request shows its message and leaves the memo as it was.
+    void failedRequestLeavesTheMemo_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("404") << false << u"HTTP/1.1 404 Not Found"_s;
+        QTest::newRow("refused connection")
+            << true << u"Socket Error # 10061\r\nConnection refused."_s;
+    }
+    void failedRequestLeavesTheMemo() {
+        QFETCH(bool, refused);
+        QFETCH(QString, message);
+        ScriptedServer server(
+            {{readRequest(),
+              send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nNot found")}});
+        const std::string base =
+            refused ? "http://127.0.0.1:" + std::to_string(ScriptedServer::refusedPort())
+                    : server.url("");
+        AccountWindow window(accountSettings(base));
+        window.show();
+        window.memo().addLine("earlier");
+        window.memo().setFocus();
+        QTest::keyClicks(&window.memo(), u"typed"_s);
+        const QString before = window.memo().memoText();
+
+        window.click("Button3");
+        QCOMPARE(window.host.errors, QStringList{message});
+        QCOMPARE(window.memo().memoText(), before);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(!window.host.errors.front().contains(QString::fromLatin1(kDigest)));
+    }
+
+    // Large replies are added without the window becoming unusable (their speed is measured by
+    // bench/memo_append).
+    void largeReplyKeepsTheWindowUsable_data() {
+        QTest::addColumn<QByteArray>("body");
+        QByteArray lines;
+        for (int i = 0; lines.size() < 1'000'000; ++i)
+            lines += "<item n=\"" + QByteArray::number(i) +
+                     "\">\xf1\xee\xee\xe1\xf9\xe5\xed\xe8\xe5</item>\r\n";
+        QTest::newRow("1 MB of CR LF lines") << lines;
+        QByteArray oneLine;
+        while (oneLine.size() < 10'000'000)
+            oneLine += "alpha \xe1\xe5\xf2\xe0 gamma ";
+        QTest::newRow("10 MB without a line break") << oneLine;
+    }
+    void largeReplyKeepsTheWindowUsable() {
+        QFETCH(QByteArray, body);
+        ScriptedServer server({{readRequest(), send(okReply(body.toStdString())), readRequest(),
+                                send(okReply("next"))}});
+        AccountWindow window(accountSettings(server.url("")));
+        window.show();
+        window.click("Button3");
+        QCOMPARE(window.host.errors, QStringList());
+        Memo& memo = window.memo();
+        QCOMPARE(memo.memoText().size(), body.size() + 2);
+        QVERIFY(memo.viewport()->rect().contains(memo.cursorRect()));
+
+        // The user can still type, and the next reply goes below.
+        memo.setFocus();
+        QTest::keyClicks(&memo, u"typed"_s);
+        window.click("Button3");
+        QVERIFY(memo.memoText().endsWith(u"\r\ntyped\r\nnext"_s));
+        QCOMPARE(memo.memoText().size(), body.size() + 2 + 5 + 2 + 4);
     }
 };
 
