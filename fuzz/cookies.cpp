@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,12 +112,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (const auto& [queryHost, queryTarget] : queries)
         checkHeader(store.headerFor(queryHost, queryTarget, now));
 
-    // Storing the same values again replaces, never adds.
+    // Storing the same values again replaces, never adds. With more values than a domain may
+    // keep, the oldest are dropped on the way and the count may change.
     const std::size_t count = store.cookies().size();
     for (std::size_t i = 2; i < lines.size(); ++i)
         store.store(lines[i], host, target, now);
-    if (store.cookies().size() != count)
+    if (lines.size() - 2 <= 50 && store.cookies().size() != count)
         fail("storing the same values twice changed the number of cookies");
+    std::map<std::string, std::size_t> perDomain;
+    for (const auto& cookie : store.cookies())
+        if (++perDomain[cookie.domain] > 50)
+            fail("more than 50 cookies for one domain");
 
     // At the end of time only the cookies that last for the session are left.
     store.dropExpired(Clock::time_point::max());

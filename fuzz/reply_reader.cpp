@@ -87,6 +87,8 @@ std::string readReplies(std::string_view data, std::size_t bufferSize,
             }
             if (held > source.handedOut())
                 fail("the head holds more bytes than were received");
+            if (held > web::ReplyReader::maxHeaderBlockSize)
+                fail("the head holds more than the header block limit");
 
             const bool success = web::isSuccess(head);
             transcript += std::to_string(success) + std::to_string(web::isRedirect(head)) +

@@ -77,9 +77,16 @@ const std::string hundredContinues = [] {
     return replies;
 }();
 
-std::string manyHeaderLines(const char* name, bool distinctValues) {
+const std::string shortHeaderLines = [] {
+    std::string lines;
+    for (int i = 0; i < 16384; ++i)
+        lines += "a:\r\n";
+    return lines;
+}();
+
+std::string manyHeaderLines(const char* name, int count, bool distinctValues) {
     std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < count; ++i) {
         head.append(name).append(": ");
         head.append(distinctValues ? "c" + std::to_string(i) + "=v" : std::string("v"));
         head.append("\r\n");
@@ -87,10 +94,10 @@ std::string manyHeaderLines(const char* name, bool distinctValues) {
     return head + "\r\nok";
 }
 
-// The 50 cookies a domain keeps of 100,000: the newest.
-std::string newestCookies() {
+// The 50 cookies a domain keeps of `count`: the newest.
+std::string newestCookies(int count) {
     std::string header;
-    for (int i = 100000 - 50; i < 100000; ++i)
+    for (int i = count - 50; i < count; ++i)
         header += (header.empty() ? "c" : "; c") + std::to_string(i) + "=v";
     return header;
 }
@@ -248,19 +255,34 @@ std::vector<Case> cases() {
          {{readRequest(), send("HTTP/1.1 200\0 OK\r\nContent-Length: 2\r\n\r\nok"s)}},
          "EIdHTTPProtocolException",
          "HTTP/1.1 200\0 OK"s},
+        {"10,000 header lines",
+         Operation::Get,
+         {{readRequest(), send(manyHeaderLines("X-Line", 10000, false))}},
+         "ok",
+         "ok"},
         {"100,000 header lines",
          Operation::Get,
-         {{readRequest(), send(manyHeaderLines("X-Line", false))}},
-         "ok",
-         "ok",
-         64 * 1024},
-        {"100,000 cookies",
+         {{readRequest(), send(manyHeaderLines("X-Line", 100000, false))}},
+         "EIdException",
+         "Reply header block too large"},
+        {"endless header block of short lines at full speed",
          Operation::Get,
-         {{readRequest(), send(manyHeaderLines("Set-Cookie", true))}},
+         {{readRequest(), send("HTTP/1.1 200 OK\r\n"), sendRepeated(shortHeaderLines, 100000)}},
+         "EIdException",
+         "Reply header block too large",
+         64 * 1024},
+        {"endless 100 Continue replies at full speed",
+         Operation::Get,
+         {{readRequest(), sendRepeated(hundredContinues, 1000000)}},
+         "EIdReadTimeout",
+         "Read Timeout"},
+        {"40,000 cookies",
+         Operation::Get,
+         {{readRequest(), send(manyHeaderLines("Set-Cookie", 40000, true))}},
          "ok",
          "ok",
          64 * 1024,
-         newestCookies()},
+         newestCookies(40000)},
         {"2xx body one byte at a time, each within the idle limit",
          Operation::Get,
          {{readRequest(), send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n"),
