@@ -1,8 +1,8 @@
 // Broken and hostile peers, one row each: connections closed or reset at every turn, replies cut
 // short, silent or trickling servers, endless and oversized replies. Every row must end with the
-// client's own failure or a body, within its limits, holding no more memory than it was sent and
-// leaving no descriptor open; and a good request on the same instance must then work and go out
-// unchanged, so that nothing of the broken reply reaches the next one.
+// client's own failure or a body, within its limits and a bound on peak memory, leaving no
+// descriptor open; and a good request on the same instance must then work and go out unchanged,
+// so that nothing of the broken reply reaches the next one.
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
 #include "web/ScriptedServer.h"
