@@ -78,6 +78,20 @@ SINGLE_BYTE_TEXT = {
     "utf16-pairs": "a\U0001F600бв".encode("utf-16-le") + b"\x00\xd8",
 }
 
+# Memo: [length of the memo's text] [the memo's text] [the reply].
+def memo(text, reply):
+    return bytes([len(text)]) + text + reply
+
+
+MEMO_TEXTS = {
+    "empty-memo": memo(b"", b"abc"),
+    "after-line-end": memo(b"one\r\n", b"two"),
+    "typed-text": memo(b"typed", b"a\r\r\n\nb\r"),
+    "lone-line-ends": memo(b"a\n", b"a\nb\n"),
+    "zero-byte": memo(b"typed", b"ab\x00cd\r\n"),
+    "cyrillic": memo("Привет\r\n".encode("cp1251"), b"\xcf\xf0\xe8\xe2\xe5\xf2 \x98\xff"),
+}
+
 
 def write(target, seeds):
     folder = HERE / "corpus" / target
@@ -95,3 +109,4 @@ write("cookies", COOKIES)
 write("request", REQUESTS)
 write("digest_text", DIGEST_PAGES)
 write("cp1251", SINGLE_BYTE_TEXT)
+write("memo_text", MEMO_TEXTS)
