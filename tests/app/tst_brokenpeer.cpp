@@ -1,9 +1,12 @@
-// The windows' web commands under a broken peer, through the real shell: a server that accepts
-// and never answers, or trickles its reply, is reported in the error box once the instance's
-// limits run out, the window keeps what it showed, and the next good request works.
+// The windows' web commands under a broken peer, through the real shell: the digest command and
+// the account window's feed, against a server that accepts and never answers or trickles its
+// reply. The failure is in the error box once the instance's limits run out, the window keeps
+// what it showed, and the next good request works.
+#include "Memo.h"
 #include "RecordingBoxes.h"
 #include "Shell.h"
 #include "Unit1.h"
+#include "Unit2.h"
 #include "Unit5.h"
 #include "WindowLook.h"
 #include "web/ScriptedServer.h"
@@ -49,26 +52,41 @@ class TestBrokenPeer : public QObject {
 private slots:
     void initTestCase() { QVERIFY(applyWindowLook(*qApp)); }
 
-    void digestCommandSurvives_data() {
+    void commandSurvives_data() {
+        QTest::addColumn<QString>("command");
         QTest::addColumn<int>("peer");
-        QTest::newRow("accepts and never answers") << 0;
-        QTest::newRow("trickles its body") << 1;
+        for (const char* command : {"digest", "feed"}) {
+            QTest::addRow("%s, accepts and never answers", command) << command << 0;
+            QTest::addRow("%s, trickles its body", command) << command << 1;
+        }
     }
-    void digestCommandSurvives() {
+    void commandSurvives() {
+        QFETCH(QString, command);
         QFETCH(int, peer);
-        ScriptedServer server(
-            {brokenPeer(peer), {readRequest(), send(okReply(digestPage("900150983cd2")))}});
+        const bool digest = command == "digest";
+        const std::string goodReply = digest ? digestPage("900150983cd2") : "<feed/>";
+        ScriptedServer server({brokenPeer(peer), {readRequest(), send(okReply(goodReply))}});
         Settings settings;
+        settings.serviceBaseAddress = QString::fromStdString(server.url(""));
         settings.digestPageAddress = QString::fromStdString(server.url("/"));
         RecordingBoxes boxes;
         Shell shell(settings, boxes);
-        TForm5& form = shell.form5();
-        useShortLimits(form.IdHTTP1);
-        auto* edit1 = form.findChild<QLineEdit*>("Edit1");
+
+        // The command's instance, its button, and what the window shows of the replies.
+        TIdHTTP& client = digest ? shell.form5().IdHTTP1 : shell.form1().feedClient();
+        QWidget& form = digest ? static_cast<QWidget&>(shell.form5()) : shell.form2();
+        auto* button = form.findChild<QPushButton*>(digest ? "Button1" : "Button3");
         auto* edit2 = form.findChild<QLineEdit*>("Edit2");
-        auto* button = form.findChild<QPushButton*>("Button1");
-        edit1->setText(QStringLiteral("abc"));
-        edit2->setText(QStringLiteral("earlier"));
+        auto* memo = form.findChild<Memo*>("Memo1");
+        const auto shown = [&] { return digest ? edit2->text() : memo->memoText(); };
+        useShortLimits(client);
+        if (digest) {
+            form.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("abc"));
+            edit2->setText(QStringLiteral("earlier"));
+        } else {
+            memo->addLine("earlier");
+        }
+        const QString before = shown();
 
         QElapsedTimer timer;
         timer.start();
@@ -76,12 +94,13 @@ private slots:
         // Bounded by the limits above; this only catches a hang.
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(boxes.errors, QStringList{QStringLiteral("Read Timeout.")});
-        QCOMPARE(edit2->text(), QStringLiteral("earlier"));
+        QCOMPARE(shown(), before);
         QVERIFY(!QGuiApplication::overrideCursor());
 
         button->click();
         QCOMPARE(boxes.errors.size(), 1);
-        QCOMPARE(edit2->text(), QStringLiteral("900150983cd2"));
+        QCOMPARE(shown(),
+                 digest ? QStringLiteral("900150983cd2") : before + QStringLiteral("<feed/>\r\n"));
     }
 };
 
