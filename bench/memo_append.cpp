@@ -1,6 +1,8 @@
 // Times the account window's add-line path against a bare QPlainTextEdit for large feed replies:
-// 1 MB and 10 MB, with CR LF lines and without any line break. Each case runs in a process of
-// its own so that its peak memory can be read; prints median, minimum and maximum of the runs.
+// 1 MB and 10 MB, with CR LF lines and without any line break (records repeated, and words that
+// never repeat). Each case runs in a process of its own so that its peak memory can be read;
+// prints median, minimum and maximum wall-clock time of the runs, the median processor time of
+// the thread (less disturbed by other load on the machine) and the peak resident memory.
 //
 //   memo_append [--runs N]        all cases
 //   memo_append --case NAME PATH  one case, one path (account or bare); used by the above
@@ -16,7 +18,9 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -32,19 +36,27 @@ public:
     void runCommand(const std::function<void()>& command) override { command(); }
 };
 
+enum class Text {
+    Lines,      // records of words with CR LF after every 60 or so bytes
+    OneLine,    // the same records without any line break
+    VariedLine, // words of changing length and letters, without any line break
+};
+
 struct Case {
     const char* name;
     size_t bytes;
-    bool lines; // CR LF every 60 or so bytes; otherwise no line break at all
+    Text text;
 };
 const Case kCases[] = {
-    {"1MB-lines", 1u << 20, true},
-    {"1MB-one-line", 1u << 20, false},
-    {"10MB-lines", 10u << 20, true},
-    {"10MB-one-line", 10u << 20, false},
+    {"1MB-lines", 1u << 20, Text::Lines},
+    {"1MB-one-line", 1u << 20, Text::OneLine},
+    {"1MB-varied-line", 1u << 20, Text::VariedLine},
+    {"10MB-lines", 10u << 20, Text::Lines},
+    {"10MB-one-line", 10u << 20, Text::OneLine},
+    {"10MB-varied-line", 10u << 20, Text::VariedLine},
 };
 
-// Feed-like text: markup and Latin and Cyrillic words (Windows-1251).
+// Feed-like text in Windows-1251: markup, Latin and Cyrillic words.
 std::string reply(const Case& c) {
     static const char* const words[] = {"<item>",  "\xf1\xee\xee\xe1\xf9\xe5\xed\xe8\xe5",
                                         "alpha",   "\xea\xf0\xe5\xe4\xe8\xf2",
@@ -52,11 +64,24 @@ std::string reply(const Case& c) {
     std::string text;
     text.reserve(c.bytes + 64);
     size_t column = 0;
+    std::uint32_t random = 12345;
+    auto next = [&random](std::uint32_t below) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % below;
+    };
     for (size_t i = 0; text.size() < c.bytes; ++i) {
-        const std::string word = std::string(words[i % 6]) + ' ';
+        std::string word;
+        if (c.text == Text::VariedLine) {
+            const bool cyrillic = next(2) == 0;
+            for (std::uint32_t n = 1 + next(10); n > 0; --n)
+                word += cyrillic ? char(0xe0 + next(32)) : char('a' + next(26));
+        } else {
+            word = words[i % 6];
+        }
+        word += ' ';
         text += word;
         column += word.size();
-        if (c.lines && column > 60) {
+        if (c.text == Text::Lines && column > 60) {
             text += "\r\n";
             column = 0;
         }
@@ -71,8 +96,20 @@ void setUpLikeMemo1(QPlainTextEdit& edit) {
     edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+// Milliseconds of processor time this thread has used.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    qint64 wallMs;
+    double cpuMs;
+};
+
 // One add-line of the account window, until the memo has been painted.
-qint64 timeAccount(const std::string& bytes) {
+Timing timeAccount(const std::string& bytes) {
     NullHost host;
     Settings settings;
     TIdHTTP client;
@@ -82,14 +119,15 @@ qint64 timeAccount(const std::string& bytes) {
     Memo& memo = *form.findChild<Memo*>(QStringLiteral("Memo1"));
     QElapsedTimer timer;
     timer.start();
+    const double cpu = threadCpuMs();
     memo.addLine(bytes);
     memo.repaint();
     QApplication::processEvents();
-    return timer.elapsed();
+    return {timer.elapsed(), threadCpuMs() - cpu};
 }
 
 // The same text appended to a bare field, already decoded, until painted.
-qint64 timeBare(const std::string& bytes) {
+Timing timeBare(const std::string& bytes) {
     const QString text = cp1251::decode(bytes) + QStringLiteral("\r\n");
     QPlainTextEdit edit;
     setUpLikeMemo1(edit);
@@ -97,12 +135,13 @@ qint64 timeBare(const std::string& bytes) {
     QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
+    const double cpu = threadCpuMs();
     edit.moveCursor(QTextCursor::End);
     edit.insertPlainText(text);
     edit.ensureCursorVisible();
     edit.repaint();
     QApplication::processEvents();
-    return timer.elapsed();
+    return {timer.elapsed(), threadCpuMs() - cpu};
 }
 
 int runCase(const char* name, const char* path, int runs) {
@@ -112,15 +151,20 @@ int runCase(const char* name, const char* path, int runs) {
         return 2;
     const std::string bytes = reply(*found);
     const bool account = qstrcmp(path, "account") == 0;
-    std::vector<qint64> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(account ? timeAccount(bytes) : timeBare(bytes));
-    std::sort(times.begin(), times.end());
+    std::vector<qint64> walls;
+    std::vector<double> cpus;
+    for (int i = 0; i < runs; ++i) {
+        const Timing timing = account ? timeAccount(bytes) : timeBare(bytes);
+        walls.push_back(timing.wallMs);
+        cpus.push_back(timing.cpuMs);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%lld %lld %lld %ld\n", static_cast<long long>(times[times.size() / 2]),
-                static_cast<long long>(times.front()), static_cast<long long>(times.back()),
-                usage.ru_maxrss / 1024);
+    std::printf("%lld %lld %lld %.0f %ld\n", static_cast<long long>(walls[walls.size() / 2]),
+                static_cast<long long>(walls.front()), static_cast<long long>(walls.back()),
+                cpus[cpus.size() / 2], usage.ru_maxrss / 1024);
     return 0;
 }
 

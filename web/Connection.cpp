@@ -141,6 +141,10 @@ std::size_t Connection::receive(char* buffer, std::size_t capacity, Clock::time_
 }
 
 std::size_t ConnectionSource::read(char* buffer, std::size_t capacity) {
+    // A peer that never stops sending never leaves recv() waiting, so the overall limit is
+    // checked before every read, not only while waiting.
+    if (Clock::now() >= until_)
+        throw EIdReadTimeout();
     const std::size_t received =
         connection_.receive(buffer, capacity, std::min(deadlineAfter(idle_), until_));
     bytesReceived_ += received;

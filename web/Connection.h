@@ -61,14 +61,13 @@ private:
 };
 
 // A connection as a byte source for the reply reader: each read waits at most `idle`, and never
-// past `until` (the end of the header-block limit) while that is set.
+// past `until` (the end of the header-block limit, then of the whole reply) while that is set.
 class ConnectionSource final : public ByteSource {
 public:
     explicit ConnectionSource(Connection& connection) : connection_(connection) {}
 
     void setIdleLimit(std::chrono::milliseconds idle) { idle_ = idle; }
     void setUntil(Clock::time_point until) { until_ = until; }
-    void clearUntil() { until_ = Clock::time_point::max(); }
 
     std::size_t read(char* buffer, std::size_t capacity) override;
     std::size_t bytesReceived() const { return bytesReceived_; }

@@ -12,6 +12,12 @@ namespace {
 
 using Clock = CookieStore::Clock;
 
+// RFC 6265 section 6.1's limits. A peer could otherwise fill the store without end, and every
+// later request to it would carry the lot (and storing each would cost more than the last).
+constexpr std::size_t maxCookieSize = 4096; // the whole Set-Cookie value
+constexpr std::size_t maxCookiesPerDomain = 50;
+constexpr std::size_t maxCookies = 3000;
+
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
@@ -184,6 +190,8 @@ std::string defaultCookiePath(std::string_view requestPath) {
 
 void CookieStore::store(std::string_view setCookie, std::string_view requestHost,
                         std::string_view requestTarget, Clock::time_point now) {
+    if (setCookie.size() > maxCookieSize)
+        return;
     // A control character could end up inside our own request's Cookie header (RFC 6265bis
     // section 5.6 drops such cookies as a whole).
     if (std::any_of(setCookie.begin(), setCookie.end(), [](char c) {
@@ -301,7 +309,15 @@ void CookieStore::store(std::string_view setCookie, std::string_view requestHost
         *old = std::move(cookie);
     } else {
         cookie.creation = nextCreation_++;
+        const std::string domain = cookie.domain;
         cookies_.push_back(std::move(cookie));
+        // The store is in the order of first storing, so the first of a domain is its oldest.
+        const auto ofDomain = [&](const Cookie& stored) { return stored.domain == domain; };
+        if (std::size_t(std::count_if(cookies_.begin(), cookies_.end(), ofDomain)) >
+            maxCookiesPerDomain)
+            cookies_.erase(std::find_if(cookies_.begin(), cookies_.end(), ofDomain));
+        if (cookies_.size() > maxCookies)
+            cookies_.erase(cookies_.begin());
     }
 }
 

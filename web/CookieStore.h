@@ -29,7 +29,8 @@ public:
     // Stores the cookie of one "Set-Cookie" header value received from `requestHost` for the
     // request target `requestTarget`, replacing one of the same name, domain and path. A cookie
     // that does not fit the host, or whose domain is a public suffix other than the host, is
-    // ignored; an expired one removes its older copy.
+    // ignored; an expired one removes its older copy. A value over 4096 bytes is ignored, and
+    // the store keeps at most 50 cookies per domain and 3000 in all, dropping the oldest.
     void store(std::string_view setCookie, std::string_view requestHost,
                std::string_view requestTarget, Clock::time_point now);
 

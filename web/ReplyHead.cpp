@@ -71,7 +71,13 @@ int parseStatusCode(std::string_view statusLine) {
 BodyFraming bodyFramingOf(const ReplyHead& head) {
     std::uint64_t length = 0;
     const std::string* contentLength = head.find("Content-Length");
-    const bool validLength = contentLength && parseDecimal(trimSpaces(*contentLength), length);
+    bool validLength = contentLength && parseDecimal(trimSpaces(*contentLength), length);
+    // Lengths that disagree cannot tell where the body ends (RFC 9112 section 6.3): the reply
+    // counts as one without a valid length, read up to the close.
+    for (const auto& [name, value] : head.headers)
+        if (validLength && equalsIgnoringCase(name, "Content-Length") &&
+            trimSpaces(value) != trimSpaces(*contentLength))
+            validLength = false;
     if (validLength && length >= 1)
         return {BodyFramingKind::Length, length};
     for (const auto& [name, value] : head.headers)

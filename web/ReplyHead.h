@@ -32,7 +32,7 @@ struct BodyFraming {
 
 // How the body is delimited, by the headers alone: "Content-Length" of 1 or more, else chunked
 // when "Transfer-Encoding" contains "chunked", else up to the close when there is no valid
-// "Content-Length", else (a length of 0) none.
+// "Content-Length" (several that differ count as none), else (a length of 0) none.
 BodyFraming bodyFramingOf(const ReplyHead& head);
 
 // Replies that never carry a body whatever their headers say (RFC 9112 section 6.3): 1xx, 204

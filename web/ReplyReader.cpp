@@ -97,11 +97,15 @@ bool ReplyReader::readLine(std::string& line) {
 
 void ReplyReader::readHeaders(ReplyHead& head) {
     std::string line;
+    std::size_t blockSize = head.statusLine.size() + 2;
     for (;;) {
         if (!readLine(line)) {
             head.cutShort = true;
             return;
         }
+        blockSize += line.size() + 2;
+        if (blockSize > maxHeaderBlockSize)
+            throw EIdException("Reply header block too large");
         if (line.empty())
             return;
         if (line.front() == ' ' || line.front() == '\t') {

@@ -15,6 +15,10 @@ namespace web {
 class ReplyReader {
 public:
     static constexpr std::size_t maxLineLength = 16384;
+    // The status line and header lines of one reply together, two bytes counted for each line
+    // end. Every stored header costs far more memory than a short line's bytes, so a peer
+    // sending endless short lines must be stopped by size, not only by time.
+    static constexpr std::size_t maxHeaderBlockSize = 1024 * 1024;
     static constexpr std::size_t defaultBufferSize = 64 * 1024;
 
     explicit ReplyReader(ByteSource& source, std::size_t bufferSize = defaultBufferSize);
@@ -25,7 +29,8 @@ public:
     bool readLine(std::string& line);
 
     // Reads status lines and header blocks until a status other than 100. Throws
-    // EIdConnClosedGracefully when the stream ends before a status line.
+    // EIdConnClosedGracefully when the stream ends before a status line, and EIdException when
+    // a header block is larger than maxHeaderBlockSize.
     ReplyHead readHead();
 
     // Appends the body to `body`. A stream that ends early ends the body with what arrived.

@@ -11,6 +11,8 @@
 #include "RequestWriter.h"
 #include "SocketErrors.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string lowerCase(std::string text) {
@@ -99,13 +101,16 @@ std::string TIdHTTP::State::request(bool post, const web::Address& address, std:
 std::string TIdHTTP::State::exchange(bool post, const web::Address& address,
                                      const std::string& request, web::ConnectionSource& source) {
     try {
+        // A peer that sends a byte now and then never meets the idle limit; these two limits
+        // end the header block and the whole reply however slowly they come.
+        const web::Clock::time_point replyDeadline = web::deadlineAfter(limits.reply);
         source.setIdleLimit(limits.idle);
-        source.setUntil(web::deadlineAfter(limits.headerBlock));
+        source.setUntil(std::min(web::deadlineAfter(limits.headerBlock), replyDeadline));
         connection.sendAll(request, web::deadlineAfter(limits.idle));
 
         web::ReplyReader reader(source);
         const web::ReplyHead head = reader.readHead();
-        source.clearUntil();
+        source.setUntil(replyDeadline);
         storeCookies(head, address);
 
         const bool success = web::isSuccess(head);

@@ -17,6 +17,7 @@ struct TIdHTTPLimits {
     std::chrono::milliseconds connect{15000};     // TCP connect
     std::chrono::milliseconds idle{30000};        // no byte received at all
     std::chrono::milliseconds headerBlock{60000}; // request sent -> end of reply header block
+    std::chrono::milliseconds reply{120000};      // request sent -> end of the reply's body
     std::chrono::milliseconds failingBody{2000};  // stall while reading a failing reply's body
 };
 

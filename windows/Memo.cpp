@@ -7,12 +7,18 @@
 // only the blocks in view are laid out. The later blocks of such a paragraph carry the
 // kContinuesLine property: no line break lies before them in the memo's text.
 //
+// Finding where the wrapped lines of a paragraph start means laying it out from its start, which
+// costs what laying it out as one block does. Instead each cut is proven from the text near it
+// (provenLineStart); where that fails, as it can for text that repeats itself, the lines are
+// followed from the last cut, and a piece of text that comes back is laid out only once.
+//
 // The cuts depend on the field's width and font; they are made again when either changes, and
 // after every edit of the user's they are checked from the edited block on until one still holds.
 #include "Memo.h"
 
 #include "MemoText.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScopedValueRollback>
@@ -24,16 +30,25 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <vector>
 
 namespace {
 
 constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
 // A paragraph longer than this is cut into blocks of about kBlockLength characters.
-constexpr qsizetype kLongParagraph = 8 * 1024;
-constexpr qsizetype kBlockLength = 4 * 1024;
-// Characters laid out at a time while looking for line starts.
+constexpr qsizetype kLongParagraph = 64 * 1024;
+constexpr qsizetype kBlockLength = 32 * 1024;
+// Characters laid out at a time while following lines one after another.
 constexpr qsizetype kLayoutWindow = 8 * 1024;
+// Characters laid out to find where one line ends.
+constexpr qsizetype kLineWindow = 128;
+// How far back from a place provenLineStart may look for the start of the line holding it.
+constexpr qsizetype kProofLookBack = 1024;
+// How far before a cut its check starts (mendNearCuts).
+constexpr qsizetype kCheckBack = 256;
+// More than the width that shaping the same characters in another context can add or take.
+constexpr qreal kWidthMargin = 12;
 
 bool continuesLine(const QTextBlock& block) {
     return block.isValid() && block.previous().isValid() &&
@@ -67,33 +82,49 @@ WrapGeometry wrapGeometryOf(const QTextDocument& document, int viewportWidth) {
     return geometry;
 }
 
+// The start of every line of the text, as the document layout wraps one block.
+std::vector<qsizetype> lineStartsOf(const QString& text, const WrapGeometry& geometry) {
+    QTextLayout layout(text, geometry.font);
+    layout.setTextOption(geometry.option);
+    layout.beginLayout();
+    std::vector<qsizetype> starts;
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(geometry.lineWidth);
+        line.setPosition(QPointF(geometry.margin, height));
+        height += line.height();
+        if (line.leading() < 0)
+            height += qCeil(line.leading());
+        starts.push_back(line.textStart());
+    }
+    layout.endLayout();
+    return starts;
+}
+
 // Calls visit(start) for the start of every wrapped line of the paragraph but the first, in order,
 // wrapping it as the document layout wraps one block; stops early when visit returns false.
 // The paragraph is laid out a window at a time from a known line start. Only lines that end
 // before the window does are certain: a word cut short by the window's end might have fitted.
+// Text that repeats itself (one character over and over, a record again and again) brings the
+// same windows back; each is laid out once.
 template <typename Visit>
 void forEachLineStart(QStringView paragraph, const WrapGeometry& geometry, Visit&& visit) {
+    constexpr qsizetype kWindowsKept = 64;
+    QHash<QString, std::vector<qsizetype>> laidOut;
     qsizetype from = 0;
     qsizetype window = kLayoutWindow;
-    std::vector<qsizetype> starts;
     while (from < paragraph.size()) {
         const qsizetype length = std::min(window, paragraph.size() - from);
         const bool toTheEnd = from + length == paragraph.size();
-        QTextLayout layout(paragraph.sliced(from, length).toString(), geometry.font);
-        layout.setTextOption(geometry.option);
-        layout.beginLayout();
-        starts.clear();
-        qreal height = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLeadingIncluded(true);
-            line.setLineWidth(geometry.lineWidth);
-            line.setPosition(QPointF(geometry.margin, height));
-            height += line.height();
-            if (line.leading() < 0)
-                height += qCeil(line.leading());
-            starts.push_back(from + line.textStart());
+        const QString text = paragraph.sliced(from, length).toString();
+        auto known = laidOut.constFind(text);
+        if (known == laidOut.cend()) {
+            if (laidOut.size() == kWindowsKept)
+                laidOut.clear();
+            known = laidOut.insert(text, lineStartsOf(text, geometry));
         }
-        layout.endLayout();
+        const std::vector<qsizetype>& starts = *known; // from `from`
 
         const size_t certain = toTheEnd ? starts.size() : starts.size() - 1;
         if (certain < 2) {
@@ -103,28 +134,115 @@ void forEachLineStart(QStringView paragraph, const WrapGeometry& geometry, Visit
             continue;
         }
         for (size_t i = 1; i < certain; ++i)
-            if (!visit(starts[i]))
+            if (!visit(from + starts[i]))
                 return;
         if (toTheEnd)
             return;
-        from = starts[certain - 1];
+        from += starts[certain - 1];
         window = kLayoutWindow;
     }
 }
 
-// Where a whole paragraph is cut into blocks: at line starts about kBlockLength apart.
+// The start of the line after the one that starts at `start`, the paragraph's size when that
+// line runs to its end. A line is certain once the line after it has ended inside the piece laid
+// out.
+qsizetype nextLineStart(QStringView paragraph, qsizetype start, const WrapGeometry& geometry) {
+    for (qsizetype window = kLineWindow;; window *= 2) {
+        const qsizetype length = std::min(window, paragraph.size() - start);
+        const bool toTheEnd = start + length == paragraph.size();
+        const std::vector<qsizetype> starts =
+            lineStartsOf(paragraph.sliced(start, length).toString(), geometry);
+        if (toTheEnd)
+            return starts.size() > 1 ? start + starts[1] : paragraph.size();
+        if (starts.size() > 2)
+            return start + starts[1];
+    }
+}
+
+// The last place in the text from which the rest of it, laid out on one line, is wider than
+// `width`; -1 when all of it is not that wide.
+qsizetype widerFrom(QStringView text, const QFont& font, qreal width) {
+    QTextLayout layout(text.toString(), font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const qreal end = line.cursorToX(int(text.size()));
+    for (qsizetype place = text.size() - 1; place >= 0; --place)
+        if (end - line.cursorToX(int(place)) > width)
+            return place;
+    return -1;
+}
+
+// A line start of the paragraph at or after `from`, proven from the text near it alone; -1 when
+// that text does not settle it (text that repeats itself can keep two wrappings apart for ever).
+//
+// The line that holds the first visible character c at or after `from` starts after `low`, where
+// the text from low up to c is wider than a line: all of it would have to share c's line. So the
+// paragraph's line starts pass through one of the places from low + 1 to c. Following the lines
+// from every one of those places until they all meet gives a place they pass through too.
+qsizetype provenLineStart(QStringView paragraph, qsizetype from, const WrapGeometry& geometry) {
+    qsizetype c = from;
+    while (c < paragraph.size() && paragraph[c].isSpace())
+        ++c;
+    if (c >= paragraph.size())
+        return -1;
+    qsizetype low = -1; // unless found: the paragraph's start is among the places
+    for (qsizetype back = 128; low < 0 && c > 0; back *= 2) {
+        if (back > kProofLookBack)
+            return -1;
+        const qsizetype piece = std::min(back, c);
+        const qsizetype place = widerFrom(paragraph.sliced(c - piece, piece), geometry.font,
+                                          geometry.lineWidth + kWidthMargin);
+        if (place >= 0)
+            low = c - piece + place;
+        else if (piece == c)
+            break;
+    }
+    // A tab's width depends on where in its line it stands, so the width above says nothing.
+    if (paragraph.sliced(low + 1, c - low).contains(u'\t'))
+        return -1;
+
+    std::set<qsizetype> heads; // how far the lines from each place have got
+    for (qsizetype place = low + 1; place <= c; ++place)
+        heads.insert(place);
+    const size_t steps = heads.size() * 4 + 64;
+    for (size_t step = 0; heads.size() > 1; ++step) {
+        if (step == steps)
+            return -1;
+        const qsizetype behind = *heads.begin();
+        heads.erase(heads.begin());
+        const qsizetype next = nextLineStart(paragraph, behind, geometry);
+        if (next >= paragraph.size())
+            return -1;
+        heads.insert(next);
+    }
+    return *heads.begin();
+}
+
+// Where a whole paragraph is cut into blocks: at line starts about kBlockLength apart, each
+// proven from the text near it where that works, otherwise found line by line from the last cut.
 std::vector<qsizetype> exactCuts(QStringView paragraph, const WrapGeometry& geometry) {
     std::vector<qsizetype> cuts;
-    if (paragraph.size() <= kLongParagraph)
-        return cuts;
     qsizetype last = 0;
-    forEachLineStart(paragraph, geometry, [&](qsizetype start) {
-        if (start - last >= kBlockLength) {
-            cuts.push_back(start);
-            last = start;
+    while (paragraph.size() - last > kLongParagraph) {
+        const qsizetype cut = provenLineStart(paragraph, last + kBlockLength, geometry);
+        if (cut < 0) {
+            const qsizetype base = last;
+            forEachLineStart(paragraph.sliced(base), geometry, [&](qsizetype start) {
+                if (base + start - last >= kBlockLength) {
+                    cuts.push_back(base + start);
+                    last = base + start;
+                }
+                return true;
+            });
+            break;
         }
-        return true;
-    });
+        cuts.push_back(cut);
+        last = cut;
+    }
     return cuts;
 }
 
@@ -195,17 +313,67 @@ struct BlockEdit {
     bool insert; // a continuing block starts here; otherwise the separator here goes
 };
 
+// A block that continues a paragraph's line.
+struct Cut {
+    qsizetype offset; // in the paragraph's text
+    int separator;    // document position of the separator before the block
+    bool keep = false;
+};
+
+// Checks each cut from the text near it: keeps a cut that is still a line start, puts one that
+// is not at the next line start, and cuts blocks grown too long. Stops at the first cut after the
+// edit that holds: nothing after it has changed. False when the text near a cut cannot settle it.
+bool mendNearCuts(QStringView text, std::vector<Cut>& cuts, qsizetype editedEnd,
+                  const WrapGeometry& geometry, size_t& stop, std::vector<qsizetype>& newCuts) {
+    qsizetype lastCut = 0; // a line start: the first block's start, or a cut kept or made
+    auto cutUpTo = [&](qsizetype end) {
+        while (end - lastCut > kLongParagraph) {
+            const qsizetype cut = provenLineStart(text, lastCut + kBlockLength, geometry);
+            if (cut < 0)
+                return false;
+            if (cut >= end)
+                break;
+            newCuts.push_back(cut);
+            lastCut = cut;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        const qsizetype offset = cuts[i].offset;
+        // Of several cuts at one place all but the last hold empty blocks, as does one at the end.
+        if ((i + 1 < cuts.size() && cuts[i + 1].offset == offset) || offset >= text.size() ||
+            offset <= lastCut)
+            continue;
+        if (!cutUpTo(offset))
+            return false;
+        qsizetype start = offset - lastCut <= kCheckBack
+                              ? lastCut
+                              : provenLineStart(text, offset - kCheckBack, geometry);
+        if (start < 0)
+            return false;
+        while (start < offset)
+            start = nextLineStart(text, start, geometry);
+        if (start == offset) {
+            if (offset >= editedEnd) {
+                stop = i;
+                return true;
+            }
+            cuts[i].keep = true;
+            lastCut = offset;
+        } else if (start < text.size() && (i + 1 == cuts.size() || start < cuts[i + 1].offset)) {
+            newCuts.push_back(start);
+            lastCut = start;
+        }
+    }
+    return cutUpTo(text.size());
+}
+
 // Checks the cuts of one paragraph from the block `first` on, whose start is a line start that
 // the edit did not move, and mends them: a cut that is no longer a line start goes, a block grown
 // too long is cut again. Stops at the first cut after the last edited block that still holds,
 // since nothing after it has changed.
 void mendParagraph(const QTextBlock& first, int lastEditedBlock, const WrapGeometry& geometry,
                    std::vector<BlockEdit>& edits) {
-    struct Cut {
-        qsizetype offset; // in the paragraph's text
-        int separator;    // document position of the separator before the block
-        bool keep = false;
-    };
     QString text = first.text();
     std::vector<Cut> cuts;
     qsizetype editedEnd = LLONG_MAX;
@@ -221,7 +389,13 @@ void mendParagraph(const QTextBlock& first, int lastEditedBlock, const WrapGeome
 
     size_t stop = cuts.size(); // cuts from here on stay as they are
     std::vector<qsizetype> newCuts;
-    if (text.size() > kLongParagraph) {
+    if (text.size() > kLongParagraph &&
+        !mendNearCuts(text, cuts, editedEnd, geometry, stop, newCuts)) {
+        // Line by line from the first block's start instead.
+        for (Cut& cut : cuts)
+            cut.keep = false;
+        newCuts.clear();
+        stop = cuts.size();
         size_t next = 0;
         qsizetype lastCut = 0;
         forEachLineStart(text, geometry, [&](qsizetype start) {

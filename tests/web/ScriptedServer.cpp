@@ -69,6 +69,9 @@ Step send(std::string bytes) {
 Step sendInPieces(std::string bytes, std::size_t pieceSize, milliseconds pause) {
     return {Step::Kind::Send, std::move(bytes), pieceSize, pause};
 }
+Step sendRepeated(std::string bytes, std::size_t times, milliseconds pause) {
+    return {Step::Kind::Send, std::move(bytes), 0, pause, times};
+}
 Step stall(milliseconds duration) {
     return {Step::Kind::Stall, {}, 0, duration};
 }
@@ -234,8 +237,10 @@ void ScriptedServer::play(int descriptor, std::size_t index, Script script) {
         switch (step.kind) {
         case Step::Kind::Send: {
             const std::size_t piece = step.pieceSize == 0 ? step.bytes.size() : step.pieceSize;
-            for (std::size_t at = 0; at < step.bytes.size() && open; at += piece) {
-                const std::string_view part = std::string_view(step.bytes).substr(at, piece);
+            const std::size_t total = step.bytes.size() * step.times;
+            for (std::size_t at = 0; at < total && open; at += piece) {
+                const std::string_view part =
+                    std::string_view(step.bytes).substr(at % step.bytes.size(), piece);
                 std::size_t sent = 0;
                 while (sent < part.size()) {
                     const ssize_t count =
@@ -246,7 +251,7 @@ void ScriptedServer::play(int descriptor, std::size_t index, Script script) {
                     }
                     sent += static_cast<std::size_t>(count);
                 }
-                if (step.pause.count() > 0 && at + piece < step.bytes.size()) {
+                if (step.pause.count() > 0 && at + piece < total) {
                     std::this_thread::sleep_for(step.pause);
                     std::lock_guard lock(mutex_);
                     open = open && !stopping_;

@@ -29,6 +29,7 @@ struct Step {
     std::string bytes;         // Send
     std::size_t pieceSize = 0; // Send: 0 sends whole, otherwise pieces of this many bytes
     milliseconds pause{0};     // Send: between pieces; Stall: how long
+    std::size_t times = 1;     // Send: how many times the bytes go out, one after the other
 };
 using Script = std::vector<Step>;
 
@@ -36,6 +37,9 @@ using Script = std::vector<Step>;
 Step send(std::string bytes);
 // Sends bytes in pieces of `pieceSize`, waiting `pause` between pieces.
 Step sendInPieces(std::string bytes, std::size_t pieceSize, milliseconds pause = milliseconds(0));
+// Sends the same bytes `times` times, waiting `pause` between them: a long or endless stream
+// without holding it in memory. Stops when the client has gone.
+Step sendRepeated(std::string bytes, std::size_t times, milliseconds pause = milliseconds(0));
 // Does nothing for a while (the connection stays open and silent).
 Step stall(milliseconds duration);
 // Reads one request: the header block up to the empty line and a body of its Content-Length.

@@ -23,6 +23,7 @@ private slots:
     void matchesHostAndPath_data();
     void matchesHostAndPath();
     void replacesAndOrders();
+    void boundsTheStore();
     void expires_data();
     void expires();
     void parsesCookieDates_data();
@@ -131,6 +132,38 @@ void CookieStoreTest::replacesAndOrders() {
     QCOMPARE(bytes(store.headerFor("h.test", "/x/y/z", now)), QByteArray("b=2; c=6; a=5; a=4"));
     QCOMPARE(bytes(store.headerFor("sub.h.test", "/x", now)), QByteArray("c=6"));
     QCOMPARE(bytes(store.headerFor("h.test", "/", now)), QByteArray("a=4"));
+}
+
+void CookieStoreTest::boundsTheStore() {
+    // A peer cannot grow the store (and every later request to it) without end.
+    web::CookieStore store;
+    store.store("big=" + std::string(4092, 'v'), "h.test", "/", now);
+    store.store("huge=" + std::string(4092, 'v'), "h.test", "/", now);
+    QCOMPARE(store.cookies().size(), std::size_t(1));
+    QCOMPARE(store.cookies().front().name, std::string("big"));
+
+    // Per domain the oldest go first; replacing one adds nothing.
+    store = {};
+    for (int i = 0; i < 60; ++i)
+        store.store("c" + std::to_string(i) + "=v", "a.example.com", "/", now);
+    store.store("c59=new", "a.example.com", "/", now);
+    QCOMPARE(store.cookies().size(), std::size_t(50));
+    QCOMPARE(store.cookies().front().name, std::string("c10"));
+    QCOMPARE(store.cookies().back().value, std::string("new"));
+    // Other domains, the parent domain among them, count on their own.
+    store.store("p=1; Domain=example.com", "a.example.com", "/", now);
+    store.store("b=1", "b.a.example.com", "/", now);
+    QCOMPARE(store.cookies().size(), std::size_t(52));
+
+    // In all, the oldest go first.
+    store = {};
+    for (int host = 0; host < 61; ++host)
+        for (int i = 0; i < 50; ++i)
+            store.store("c" + std::to_string(i) + "=v", "h" + std::to_string(host) + ".test", "/",
+                        now);
+    QCOMPARE(store.cookies().size(), std::size_t(3000));
+    QCOMPARE(bytes(store.headerFor("h0.test", "/", now)), QByteArray());
+    QCOMPARE(store.cookies().front().domain, std::string("h1.test"));
 }
 
 void CookieStoreTest::expires_data() {

@@ -61,6 +61,31 @@ std::string words(std::initializer_list<std::string_view> list, size_t size) {
     return text;
 }
 
+// Words of changing length that never repeat as a whole, `size` bytes in all (Windows-1251):
+// Latin and Cyrillic letters, runs of up to `spaces` spaces between them, and words up to
+// `longestWord` letters long.
+std::string variedWords(size_t size, int spaces = 1, int longestWord = 10) {
+    std::string text;
+    quint32 random = 2024;
+    auto next = [&random](quint32 below) {
+        random = random * 1664525u + 1013904223u;
+        return int((random >> 8) % below);
+    };
+    while (text.size() < size) {
+        const bool cyrillic = next(2) == 0;
+        for (int n = 1 + next(quint32(longestWord)); n > 0; --n)
+            text += cyrillic ? char(0xe0 + next(32)) : char('a' + next(26));
+        text += std::string(size_t(1 + next(quint32(spaces))), ' ');
+    }
+    text.resize(size);
+    return text;
+}
+
+// The long line the editing tests start from: one that repeats itself, or one that does not.
+std::string longLine(bool varied, size_t size) {
+    return varied ? variedWords(size) : words({"alpha", "beta", "gamma", "delta", "epsilon"}, size);
+}
+
 // A memo shown at Memo1's size, the way the account window shows it.
 struct ShownMemo {
     ShownMemo() {
@@ -111,6 +136,13 @@ private slots:
         QTest::newRow("LF-only lines")
             << QByteArray::fromStdString(words({"<row>1</row>\n", "<row>22</row>\n"}, 100'000));
         QTest::newRow("no place to break") << QByteArray(100'000, 'x');
+        QTest::newRow("varied words") << QByteArray::fromStdString(variedWords(100'000));
+        QTest::newRow("varied words, runs of spaces")
+            << QByteArray::fromStdString(variedWords(100'000, 40));
+        QTest::newRow("varied words, some longer than a line")
+            << QByteArray::fromStdString(variedWords(100'000, 1, 80));
+        QTest::newRow("varied words and tabs")
+            << QByteArray::fromStdString(variedWords(50'000) + "\t" + variedWords(50'000));
         QTest::newRow("long words and runs of spaces") << QByteArray::fromStdString(
             words({"abcdefghijklmnopqrstuvwxyzabcdefghij", "     ", "\t", "x"}, 100'000));
         std::string every;
@@ -134,30 +166,40 @@ private slots:
     // Editing a long line keeps it wrapped as one block and its text as typed, also where one
     // block of it ends and the next begins.
     void editingALongLine_data() {
+        QTest::addColumn<bool>("varied");    // the line does not repeat itself
         QTest::addColumn<bool>("nearJoint"); // near the start of the second block, or the memo's
         QTest::addColumn<int>("offset");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("backspaces");
         QTest::addColumn<int>("deletes");
-        QTest::newRow("typing at the start") << false << 0 << u"x"_s << 0 << 0;
-        QTest::newRow("typing inside a block") << true << 1000 << u"more words "_s << 0 << 0;
-        QTest::newRow("typing right after a joint") << true << 0 << u"x"_s << 0 << 0;
-        QTest::newRow("typing right before a joint") << true << -1 << u"xx"_s << 0 << 0;
-        QTest::newRow("long word before a joint")
-            << true << -3 << u"abcdefghijklmnopqrstuvwxyzabcdefghij"_s << 0 << 0;
-        QTest::newRow("backspace over a joint") << true << 5 << u""_s << 20 << 0;
-        QTest::newRow("delete over a joint") << true << -5 << u""_s << 0 << 20;
-        QTest::newRow("backspace at a joint") << true << 0 << u""_s << 1 << 0;
-        QTest::newRow("delete at a joint") << true << 0 << u""_s << 0 << 1;
+        for (const bool varied : {false, true}) {
+            const auto row = [varied](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QString::fromLatin1(name) +
+                                                (varied ? u", varied"_s : u", repeated"_s)))
+                       << varied;
+            };
+            row("typing at the start") << false << 0 << u"x"_s << 0 << 0;
+            row("typing inside a block") << true << 1000 << u"more words "_s << 0 << 0;
+            row("typing right after a joint") << true << 0 << u"x"_s << 0 << 0;
+            row("typing right before a joint") << true << -1 << u"xx"_s << 0 << 0;
+            row("long word before a joint")
+                << true << -3 << u"abcdefghijklmnopqrstuvwxyzabcdefghij"_s << 0 << 0;
+            row("backspace over a joint") << true << 5 << u""_s << 20 << 0;
+            row("delete over a joint") << true << -5 << u""_s << 0 << 20;
+            row("backspace at a joint") << true << 0 << u""_s << 1 << 0;
+            row("delete at a joint") << true << 0 << u""_s << 0 << 1;
+        }
     }
     void editingALongLine() {
+        QFETCH(bool, varied);
         QFETCH(bool, nearJoint);
         QFETCH(int, offset);
         QFETCH(QString, keys);
         QFETCH(int, backspaces);
         QFETCH(int, deletes);
         ShownMemo shown;
-        shown.memo.addLine(words({"alpha", "beta", "gamma", "delta", "epsilon"}, 60'000));
+        shown.memo.addLine(longLine(varied, 100'000));
+        QVERIFY(shown.memo.document()->blockCount() > 3);
         QString expected = shown.memo.memoText();
 
         // The second block starts one document position after its memo-text offset (the
@@ -196,7 +238,8 @@ private slots:
         QFETCH(QList<int>, keys);
         QFETCH(int, removedFromJoint);
         ShownMemo shown;
-        shown.memo.addLine(words({"alpha", "beta", "gamma"}, 40'000));
+        shown.memo.addLine(longLine(false, 100'000));
+        QVERIFY(shown.memo.document()->blockCount() > 3); // held as several blocks
         const QString text = shown.memo.memoText();
         const int joint = shown.memo.document()->begin().next().position() - 1;
         QTextCursor cursor(shown.memo.document());
@@ -210,7 +253,8 @@ private slots:
 
     void enterAtABlockJoint() {
         ShownMemo shown;
-        shown.memo.addLine(words({"alpha", "beta", "gamma"}, 40'000));
+        shown.memo.addLine(longLine(false, 100'000));
+        QVERIFY(shown.memo.document()->blockCount() > 3); // held as several blocks
         const QString text = shown.memo.memoText();
         const QTextBlock second = shown.memo.document()->begin().next();
         shown.memo.setTextCursor(QTextCursor(second));
@@ -222,7 +266,8 @@ private slots:
 
     void undoAfterEditingALongLine() {
         ShownMemo shown;
-        shown.memo.addLine(words({"alpha", "beta", "gamma"}, 40'000));
+        shown.memo.addLine(longLine(false, 100'000));
+        QVERIFY(shown.memo.document()->blockCount() > 3); // held as several blocks
         const QString added = shown.memo.memoText();
         QTextCursor cursor(shown.memo.document()->begin().next());
         cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 3);
@@ -241,7 +286,7 @@ private slots:
     void pastedTextTakesTheDesktopsLineEnds_data() {
         QTest::addColumn<bool>("intoALongLine"); // into its second block, or after typed text
         QTest::addColumn<QString>("pasted");
-        const QString longText = QString::fromStdString(words({"one", "two", "three"}, 50'000));
+        const QString longText = QString::fromStdString(words({"one", "two", "three"}, 100'000));
         QTest::newRow("long text after typed text")
             << false << longText + u"\nsecond\r\nthird\rfourth"_s;
         QTest::newRow("lines into a long line") << true << u"first\nsecond\nthird"_s;
@@ -253,7 +298,9 @@ private slots:
         ShownMemo shown;
         int at = 0;
         if (intoALongLine) {
-            shown.memo.addLine(words({"alpha", "beta", "gamma"}, 40'000));
+            shown.memo.addLine(longLine(false, 100'000));
+            QVERIFY(shown.memo.document()->blockCount() > 3);
+        QVERIFY(shown.memo.document()->blockCount() > 3); // held as several blocks
             const QTextBlock second = shown.memo.document()->begin().next();
             QTextCursor cursor(second);
             cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 10);
@@ -276,8 +323,9 @@ private slots:
 
     void copyingALongLineAddsNoLineBreaks() {
         ShownMemo shown;
-        const std::string reply = words({"alpha", "beta"}, 30'000) + "\nend";
+        const std::string reply = words({"alpha", "beta"}, 100'000) + "\nend";
         shown.memo.addLine(reply);
+        QVERIFY(shown.memo.document()->blockCount() > 3);
         shown.memo.selectAll();
         shown.memo.copy();
         QCOMPARE(QApplication::clipboard()->text(),
@@ -286,7 +334,8 @@ private slots:
 
     void aNewWidthCutsTheBlocksAgain() {
         ShownMemo shown;
-        shown.memo.addLine(words({"alpha", "beta", "gamma"}, 60'000));
+        shown.memo.addLine(longLine(false, 100'000));
+        QVERIFY(shown.memo.document()->blockCount() > 3); // held as several blocks
         const QString text = shown.memo.memoText();
         shown.memo.resize(300, kMemoSize.height());
         QCOMPARE(shown.memo.memoText(), text);

@@ -1,0 +1,134 @@
+// Fuzz target: the cookie store fed with a peer's "Set-Cookie" values, and the "Cookie" header it
+// writes into later requests. What a peer sets must never put a control character into our own
+// request, nor reach a host it does not fit.
+//
+// Input, in lines: the request's host, its target, then one "Set-Cookie" value per line.
+#include "CookieStore.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Clock = web::CookieStore::Clock;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "cookies: %s\n", what);
+    std::abort();
+}
+
+bool hasControlCharacter(std::string_view text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+bool isLowerCase(std::string_view text) {
+    for (char c : text)
+        if (c >= 'A' && c <= 'Z')
+            return false;
+    return true;
+}
+
+std::vector<std::string_view> splitLines(std::string_view input) {
+    std::vector<std::string_view> lines;
+    while (!input.empty()) {
+        const auto end = input.find('\n');
+        lines.push_back(input.substr(0, end));
+        input = end == std::string_view::npos ? std::string_view{} : input.substr(end + 1);
+    }
+    return lines;
+}
+
+void checkStore(const web::CookieStore& store, std::string_view host) {
+    for (const auto& cookie : store.cookies()) {
+        if (cookie.name.empty())
+            fail("a cookie without a name");
+        if (hasControlCharacter(cookie.name) || hasControlCharacter(cookie.value) ||
+            hasControlCharacter(cookie.domain) || hasControlCharacter(cookie.path))
+            fail("a cookie holds a control character");
+        if (!isLowerCase(cookie.domain))
+            fail("a cookie domain is not in lower case");
+        if (cookie.path.empty() || cookie.path.front() != '/')
+            fail("a cookie path does not start with /");
+        std::string lowerHost(host);
+        for (char& c : lowerHost)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        if (!web::domainMatches(lowerHost, cookie.domain))
+            fail("a cookie was stored for a domain its host does not fit");
+    }
+}
+
+void checkHeader(const std::string& header) {
+    if (hasControlCharacter(header))
+        fail("the Cookie header holds a control character");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    const std::vector<std::string_view> lines =
+        splitLines(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    if (lines.size() < 3)
+        return 0;
+    const std::string_view host = lines[0];
+    const std::string_view target = lines[1];
+    // Addresses with control characters are refused before any request (splitAddress).
+    if (hasControlCharacter(host) || hasControlCharacter(target))
+        return 0;
+    // A fixed moment, so that a failing input fails again.
+    const Clock::time_point now = Clock::time_point(std::chrono::seconds(1'790'000'000));
+
+    web::CookieStore store;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        store.store(lines[i], host, target, now);
+        Clock::time_point date;
+        web::parseCookieDate(lines[i], date);
+        web::pathMatches(target, lines[i]);
+        web::domainMatches(host, lines[i]);
+        web::defaultCookiePath(lines[i]);
+    }
+    checkStore(store, host);
+    if (store.cookies().size() > lines.size() - 2)
+        fail("more cookies than Set-Cookie values");
+
+    const std::string parent(host.substr(std::min(host.size(), host.find('.') + 1)));
+    const std::string queries[][2] = {
+        {std::string(host), std::string(target)},
+        {std::string(host), "/"},
+        {"sub." + std::string(host), std::string(target)},
+        {parent, std::string(target)},
+    };
+    for (const auto& [queryHost, queryTarget] : queries)
+        checkHeader(store.headerFor(queryHost, queryTarget, now));
+
+    // Storing the same values again replaces, never adds. With more values than a domain may
+    // keep, the oldest are dropped on the way and the count may change.
+    const std::size_t count = store.cookies().size();
+    for (std::size_t i = 2; i < lines.size(); ++i)
+        store.store(lines[i], host, target, now);
+    if (lines.size() - 2 <= 50 && store.cookies().size() != count)
+        fail("storing the same values twice changed the number of cookies");
+    std::map<std::string, std::size_t> perDomain;
+    for (const auto& cookie : store.cookies())
+        if (++perDomain[cookie.domain] > 50)
+            fail("more than 50 cookies for one domain");
+
+    // At the end of time only the cookies that last for the session are left.
+    store.dropExpired(Clock::time_point::max());
+    for (const auto& cookie : store.cookies())
+        if (cookie.persistent)
+            fail("a persistent cookie outlived every expiry");
+    checkHeader(store.headerFor(host, target, now));
+    return 0;
+}
