@@ -1,6 +1,7 @@
 // Reading a reply from a byte source: lines, the status line and header block (skipping 100
 // replies), and the body by its framing. Holds at most one buffer and one unfinished line of at
-// most the line limit; the body grows only with bytes that have arrived.
+// most the line limit; the body's memory is touched only as bytes arrive (a declared length is
+// reserved for up front, up to a cap).
 #pragma once
 
 #include "ByteSource.h"
@@ -45,7 +46,7 @@ private:
     void readExactly(std::uint64_t count, std::string& body);
     void readChunked(std::string& body);
     void readUntilClose(std::string& body);
-    std::size_t readDirect(std::string& body, std::uint64_t wanted);
+    std::uint64_t readDirect(std::string& body, std::uint64_t wanted);
 
     ByteSource& source_;
     std::unique_ptr<char[]> buffer_;
