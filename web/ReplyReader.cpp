@@ -3,6 +3,7 @@
 #include "ReplyReader.h"
 
 #include "IdExceptions.h"
+#include "MemoryPages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,11 +19,22 @@ namespace {
 constexpr std::size_t maxReservation =
     sizeof(void*) >= 8 ? std::size_t(256) << 20 : std::size_t(16) << 20;
 // The string has to be resized (zero-filled) before a read straight into it: it is resized this
-// much ahead of the bytes received at most, each byte once.
+// much ahead of the bytes received at most, each byte once. The body's pages are mapped in steps
+// of the same size.
 constexpr std::size_t maxDirectRead = 256 * 1024;
 
 [[noreturn]] void invalidChunk() {
     throw EIdException("Invalid chunked body in reply");
+}
+
+// Moves the body into storage of `capacity` bytes, with the pages the copy lands on mapped in
+// one go first.
+void regrow(std::string& body, std::size_t capacity) {
+    std::string grown;
+    grown.reserve(capacity);
+    mapPagesForWriting(grown.data(), body.size());
+    grown.append(body);
+    body.swap(grown);
 }
 
 std::string_view trimSpaces(std::string_view text) {
@@ -143,16 +155,37 @@ ReplyHead ReplyReader::readHead() {
     }
 }
 
+void ReplyReader::makeRoom(std::string& body, std::size_t count) {
+    if (body.capacity() - body.size() < count)
+        regrow(body, std::max({body.size() * 2, body.size() + count, body.size() + capacity_}));
+    if (body.data() != mappedStorage_) {
+        mappedStorage_ = body.data();
+        mappedEnd_ = body.size();
+    }
+    const std::size_t needed = body.size() + count;
+    if (needed > mappedEnd_) {
+        const std::size_t end =
+            std::min(body.capacity(), std::max(needed, mappedEnd_ + maxDirectRead));
+        mapPagesForWriting(body.data() + mappedEnd_, end - mappedEnd_);
+        mappedEnd_ = end;
+    }
+}
+
+void ReplyReader::appendToBody(std::string& body, std::size_t count) {
+    makeRoom(body, count);
+    body.append(buffer_.get() + begin_, count);
+    begin_ += count;
+}
+
 std::uint64_t ReplyReader::readDirect(std::string& body, std::uint64_t wanted) {
     std::size_t filled = body.size();
     std::uint64_t taken = 0;
     try {
         while (taken < wanted) {
             if (filled == body.size()) {
-                if (body.size() == body.capacity())
-                    body.reserve(std::max(body.size() * 2, body.size() + capacity_));
-                const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(
-                    {wanted - taken, body.capacity() - body.size(), maxDirectRead}));
+                const std::size_t step = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(wanted - taken, maxDirectRead));
+                makeRoom(body, step);
                 body.resize(body.size() + step);
             }
             const std::size_t received = source_.read(body.data() + filled, body.size() - filled);
@@ -175,8 +208,7 @@ std::uint64_t ReplyReader::readDirect(std::string& body, std::uint64_t wanted) {
 void ReplyReader::readExactly(std::uint64_t count, std::string& body) {
     const std::size_t buffered =
         static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
-    body.append(buffer_.get() + begin_, buffered);
-    begin_ += buffered;
+    appendToBody(body, buffered);
     count -= buffered;
     if (count >= capacity_ / 2) {
         // Large remainders skip the buffer: one copy fewer.
@@ -186,8 +218,7 @@ void ReplyReader::readExactly(std::uint64_t count, std::string& body) {
     while (count > 0 && fill()) {
         const std::size_t taken =
             static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
-        body.append(buffer_.get() + begin_, taken);
-        begin_ += taken;
+        appendToBody(body, taken);
         count -= taken;
     }
 }
@@ -213,12 +244,13 @@ void ReplyReader::readChunked(std::string& body) {
 }
 
 void ReplyReader::readUntilClose(std::string& body) {
-    body.append(buffer_.get() + begin_, end_ - begin_);
+    appendToBody(body, end_ - begin_);
     begin_ = end_ = 0;
     readDirect(body, UINT64_MAX);
 }
 
 void ReplyReader::readBody(const BodyFraming& framing, std::string& body) {
+    mappedStorage_ = nullptr;
     switch (framing.kind) {
     case BodyFramingKind::None:
         return;

@@ -47,6 +47,11 @@ private:
     void readChunked(std::string& body);
     void readUntilClose(std::string& body);
     std::uint64_t readDirect(std::string& body, std::uint64_t wanted);
+    // Gets the body's storage ready for `count` more bytes: grown geometrically when they do not
+    // fit, and its pages mapped a step ahead of the bytes (see MemoryPages.h).
+    void makeRoom(std::string& body, std::size_t count);
+    // Moves `count` buffered bytes to the body.
+    void appendToBody(std::string& body, std::size_t count);
 
     ByteSource& source_;
     std::unique_ptr<char[]> buffer_;
@@ -55,6 +60,9 @@ private:
     std::size_t end_ = 0;
     bool endOfStream_ = false;
     std::size_t bytesReceived_ = 0;
+    // The body storage whose pages are mapped up to mappedEnd_.
+    const char* mappedStorage_ = nullptr;
+    std::size_t mappedEnd_ = 0;
 };
 
 // The size on a chunk-size line: hexadecimal up to the first space, tab or ";" (extensions are
