@@ -3,11 +3,15 @@
 // median, minimum and maximum wall time, median peak resident memory (from wait4), and both
 // medians as a ratio to the reference command's.
 //
-//   kvilon-bench-runner [--runs N] [--header] WORKLOAD
+//   kvilon-bench-runner [--runs N] [--header] [--program-times] WORKLOAD
 //       --row LABEL COMMAND [ARGUMENT...] ... --reference LABEL COMMAND [ARGUMENT...] ...
+//
+// With --program-times the time of a run is the first number the command prints (milliseconds),
+// for programs that time only their own part of the work, after their start-up.
 //
 // Commands are run directly (no shell, so no globbing). A failing command stops the benchmark.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,8 +40,10 @@ struct Measurement {
     double peakMegabytes;
 };
 
+bool programTimes = false;
+
 [[noreturn]] void usage() {
-    std::fputs("usage: kvilon-bench-runner [--runs N] [--header] WORKLOAD\n"
+    std::fputs("usage: kvilon-bench-runner [--runs N] [--header] [--program-times] WORKLOAD\n"
                "         (--row|--reference) LABEL COMMAND [ARGUMENT...] ...\n",
                stderr);
     std::exit(2);
@@ -49,6 +55,11 @@ Measurement runOnce(const Row& row) {
         arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
 
+    int output[2] = {-1, -1};
+    if (programTimes && pipe(output) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child < 0) {
@@ -56,12 +67,25 @@ Measurement runOnce(const Row& row) {
         std::exit(1);
     }
     if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0 || dup2(null, STDOUT_FILENO) < 0)
+        const int out = programTimes ? output[1] : open("/dev/null", O_WRONLY);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0)
             _exit(127);
+        if (programTimes) {
+            close(output[0]);
+            close(output[1]);
+        }
         execvp(arguments[0], arguments.data());
         std::perror(arguments[0]);
         _exit(127);
+    }
+    std::string printed;
+    if (programTimes) {
+        close(output[1]);
+        char block[4096];
+        ssize_t count;
+        while ((count = read(output[0], block, sizeof block)) > 0 || (count < 0 && errno == EINTR))
+            printed.append(block, count > 0 ? std::size_t(count) : 0);
+        close(output[0]);
     }
     int status = 0;
     rusage usage{};
@@ -75,7 +99,17 @@ Measurement runOnce(const Row& row) {
                      status);
         std::exit(1);
     }
-    return {elapsed.count(), usage.ru_maxrss / 1024.0};
+    double seconds = elapsed.count();
+    if (programTimes) {
+        char* end = nullptr;
+        seconds = std::strtod(printed.c_str(), &end) / 1000;
+        if (end == printed.c_str()) {
+            std::fprintf(stderr, "kvilon-bench-runner: \"%s\" printed no time\n",
+                         row.label.c_str());
+            std::exit(1);
+        }
+    }
+    return {seconds, usage.ru_maxrss / 1024.0};
 }
 
 double median(std::vector<double> values) {
@@ -105,6 +139,8 @@ int main(int argc, char** argv) {
             runs = std::atoi(argv[++index]);
         else if (option == "--header")
             header = true;
+        else if (option == "--program-times")
+            programTimes = true;
         else
             break;
     }
