@@ -1,14 +1,61 @@
-// The account window: statistics captions, the memo and the agent feed.
+// The account window: statistics captions, the home-page and settings buttons, the agent feed
+// and the way out.
 #include "Unit2.h"
 
+#include "Cp1251.h"
 #include "FormFrame.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+// The busy cursor for as long as a command blocks the program, taken back however it ends.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
 
 TForm2::TForm2(WindowHost& host, const Settings& settings, TIdHTTP& feedClient, QWidget* parent)
     : QWidget(parent), host_(host), settings_(settings), feedClient_(feedClient) {
     setupUi(this);
     applyWindowFonts(this);
-    setUpSizeableWindow(this, QPoint(539, 348), QSize(663, 418),
-                        palette().color(QPalette::Light));
+    setUpSizeableWindow(this, QPoint(539, 348), QSize(663, 418), palette().color(QPalette::Light));
+
+    host_.connectCommand(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    host_.connectCommand(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    host_.connectCommand(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+    host_.connectCommand(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+}
+
+void TForm2::Button1Click() {
+    // The browser is started without waiting for it; a failure to start one passes silently.
+    QDesktopServices::openUrl(QUrl(settings_.serviceBaseAddress + QStringLiteral("/")));
+}
+
+void TForm2::Button2Click() {
+    host_.showForm(FormId::Settings);
+}
+
+void TForm2::Button4Click() {
+    host_.endProgram();
+}
+
+void TForm2::Button3Click() {
+    const BusyCursor busy;
+    // The settings go into the address as they are; the password digest is never shown.
+    const QString address = settings_.serviceBaseAddress +
+                            QStringLiteral("/agent.php?cf=main&blogin=") + settings_.accountLogin +
+                            QStringLiteral("&bpass=") + settings_.passwordDigest +
+                            QStringLiteral("&rnd=121");
+    const std::string reply = feedClient_.Get(cp1251::encode(address));
+    Memo1->addLine(reply);
 }

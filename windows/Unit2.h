@@ -1,6 +1,7 @@
 // The account window: statistics captions, the memo and the agent feed.
 #pragma once
 
+#include "Memo.h"
 #include "Settings.h"
 #include "TIdHTTP.h"
 #include "ui_Unit2.h"
@@ -14,9 +15,15 @@ class TForm2 final : public QWidget, private Ui::TForm2 {
     Q_DISABLE_COPY_MOVE(TForm2)
 
 public:
-    explicit TForm2(WindowHost& host, const Settings& settings, TIdHTTP& feedClient, QWidget* parent = nullptr);
+    TForm2(WindowHost& host, const Settings& settings, TIdHTTP& feedClient,
+           QWidget* parent = nullptr);
 
 private:
+    void Button1Click();
+    void Button2Click();
+    void Button4Click();
+    void Button3Click();
+
     WindowHost& host_;
     const Settings& settings_;
     TIdHTTP& feedClient_; // the login window's IdHTTP2, borrowed

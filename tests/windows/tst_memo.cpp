@@ -1,0 +1,329 @@
+// The account window's memo as a user sees it: lines, wrapping and editing. Very long lines are
+// held as several blocks; they must wrap exactly as one block would, before and after edits.
+#include "Memo.h"
+#include "MemoText.h"
+#include "WindowLook.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr QSize kMemoSize(185, 89);
+
+void setUpLikeMemo1(QPlainTextEdit& edit) {
+    edit.resize(kMemoSize);
+    edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit.setTabChangesFocus(true);
+}
+
+// The lines the field shows, top to bottom, each as the text it holds.
+QStringList shownLines(const QPlainTextEdit& edit) {
+    QStringList lines;
+    QAbstractTextDocumentLayout* layout = edit.document()->documentLayout();
+    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+        layout->blockBoundingRect(block); // lays the block out
+        const QString text = block.text();
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines << text.mid(line.textStart(), line.textLength());
+        }
+    }
+    return lines;
+}
+
+// What a plain field holding the memo's text with one block per memo line shows.
+QStringList shownByPlainField(const QString& memoText, int width = kMemoSize.width()) {
+    QPlainTextEdit reference;
+    setUpLikeMemo1(reference);
+    reference.resize(width, kMemoSize.height());
+    reference.show();
+    reference.setPlainText(memotext::memoToDocumentText(memoText));
+    return shownLines(reference);
+}
+
+// Words from a cp1251 word list, separated by single spaces, `size` bytes in all.
+std::string words(std::initializer_list<std::string_view> list, size_t size) {
+    std::string text;
+    for (size_t i = 0; text.size() < size; ++i) {
+        text += *(list.begin() + i % list.size());
+        text += ' ';
+    }
+    text.resize(size);
+    return text;
+}
+
+// A memo shown at Memo1's size, the way the account window shows it.
+struct ShownMemo {
+    ShownMemo() {
+        setUpLikeMemo1(memo);
+        memo.show();
+        memo.activateWindow();
+        QApplication::setActiveWindow(&memo);
+        memo.setFocus();
+    }
+    Memo memo;
+};
+
+} // namespace
+
+class TestMemo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(applyWindowLook(*qApp)); }
+
+    // Only CR LF starts a new line; a lone CR or LF is shown inside its line.
+    void linesOfAReply_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF lines") << "one\r\ntwo"_ba << QStringList{u"one"_s, u"two"_s, u""_s};
+        QTest::newRow("LF lines") << "one\ntwo\n"_ba << QStringList{u"one\u240Atwo\u240A"_s, u""_s};
+        QTest::newRow("CR lines") << "one\rtwo"_ba << QStringList{u"one\u240Dtwo"_s, u""_s};
+        QTest::newRow("empty reply") << ""_ba << QStringList{u""_s, u""_s};
+    }
+    void linesOfAReply() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, lines);
+        ShownMemo shown;
+        shown.memo.addLine(reply.toStdString());
+        QCOMPARE(shownLines(shown.memo), lines);
+        QCOMPARE(shown.memo.memoText(), memotext::addLine(QString(), reply.toStdString()));
+    }
+
+    // Long lines, with and without places to break, wrap as a plain field wraps one block.
+    void longLineWrapsAsOneBlock_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("Latin words")
+            << QByteArray::fromStdString(words({"alpha", "beta", "gamma", "delta"}, 100'000));
+        QTest::newRow("Cyrillic words") << QByteArray::fromStdString(words(
+            {"\xef\xf0\xe8\xe2\xe5\xf2", "\xec\xe8\xf0", "\xea\xe2\xe8\xeb\xee\xed"}, 100'000));
+        QTest::newRow("markup") << QByteArray::fromStdString(
+            words({"<item id=\"12\">", "\xf2\xe5\xea\xf1\xf2", "</item>", "a-b/c"}, 100'000));
+        QTest::newRow("LF-only lines")
+            << QByteArray::fromStdString(words({"<row>1</row>\n", "<row>22</row>\n"}, 100'000));
+        QTest::newRow("no place to break") << QByteArray(100'000, 'x');
+        QTest::newRow("long words and runs of spaces") << QByteArray::fromStdString(
+            words({"abcdefghijklmnopqrstuvwxyzabcdefghij", "     ", "\t", "x"}, 100'000));
+        std::string every;
+        for (int i = 0; every.size() < 100'000; ++i) {
+            const char c = char(1 + (i * 7919) % 255);
+            if (c != '\r' && c != '\n')
+                every += c;
+        }
+        QTest::newRow("every byte but CR, LF and zero") << QByteArray::fromStdString(every);
+    }
+    void longLineWrapsAsOneBlock() {
+        QFETCH(QByteArray, reply);
+        ShownMemo shown;
+        shown.memo.addLine(reply.toStdString());
+        QVERIFY2(shown.memo.document()->blockCount() > 3, "the long line is held as one block");
+        const QString text = shown.memo.memoText();
+        QCOMPARE(text, memotext::addLine(QString(), reply.toStdString()));
+        QCOMPARE(shownLines(shown.memo), shownByPlainField(text));
+    }
+
+    // Editing a long line keeps it wrapped as one block and its text as typed, also where one
+    // block of it ends and the next begins.
+    void editingALongLine_data() {
+        QTest::addColumn<bool>("nearJoint"); // near the start of the second block, or the memo's
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("backspaces");
+        QTest::addColumn<int>("deletes");
+        QTest::newRow("typing at the start") << false << 0 << u"x"_s << 0 << 0;
+        QTest::newRow("typing inside a block") << true << 1000 << u"more words "_s << 0 << 0;
+        QTest::newRow("typing right after a joint") << true << 0 << u"x"_s << 0 << 0;
+        QTest::newRow("typing right before a joint") << true << -1 << u"xx"_s << 0 << 0;
+        QTest::newRow("long word before a joint")
+            << true << -3 << u"abcdefghijklmnopqrstuvwxyzabcdefghij"_s << 0 << 0;
+        QTest::newRow("backspace over a joint") << true << 5 << u""_s << 20 << 0;
+        QTest::newRow("delete over a joint") << true << -5 << u""_s << 0 << 20;
+        QTest::newRow("backspace at a joint") << true << 0 << u""_s << 1 << 0;
+        QTest::newRow("delete at a joint") << true << 0 << u""_s << 0 << 1;
+    }
+    void editingALongLine() {
+        QFETCH(bool, nearJoint);
+        QFETCH(int, offset);
+        QFETCH(QString, keys);
+        QFETCH(int, backspaces);
+        QFETCH(int, deletes);
+        ShownMemo shown;
+        shown.memo.addLine(words({"alpha", "beta", "gamma", "delta", "epsilon"}, 60'000));
+        QString expected = shown.memo.memoText();
+
+        // The second block starts one document position after its memo-text offset (the
+        // separator before it stands for nothing).
+        const QTextBlock second = shown.memo.document()->begin().next();
+        const int at = (nearJoint ? second.position() - 1 : 0) + offset;
+        QTextCursor cursor(shown.memo.document());
+        cursor.setPosition(at < second.position() - 1 ? at : at + 1);
+        shown.memo.setTextCursor(cursor);
+
+        QTest::keyClicks(&shown.memo, keys);
+        expected.insert(at, keys);
+        for (int i = 0; i < backspaces; ++i)
+            QTest::keyClick(&shown.memo, Qt::Key_Backspace);
+        expected.remove(at - backspaces, backspaces);
+        for (int i = 0; i < deletes; ++i)
+            QTest::keyClick(&shown.memo, Qt::Key_Delete);
+        expected.remove(at + keys.size(), deletes);
+
+        QCOMPARE(shown.memo.memoText(), expected);
+        QCOMPARE(shownLines(shown.memo), shownByPlainField(expected));
+    }
+
+    // The end of a block and the start of the block that continues its line are one place: the
+    // caret passes it in one step, and Enter there starts a new line.
+    void caretCrossesABlockJointInOneStep_data() {
+        QTest::addColumn<int>("startFromJoint"); // memo-text offset from the joint
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("removedFromJoint"); // Backspace removes this character
+        QTest::newRow("left over the joint") << 0 << QList<int>{Qt::Key_Left} << -2;
+        QTest::newRow("right over the joint")
+            << -1 << QList<int>{Qt::Key_Right, Qt::Key_Right} << 0;
+    }
+    void caretCrossesABlockJointInOneStep() {
+        QFETCH(int, startFromJoint);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, removedFromJoint);
+        ShownMemo shown;
+        shown.memo.addLine(words({"alpha", "beta", "gamma"}, 40'000));
+        const QString text = shown.memo.memoText();
+        const int joint = shown.memo.document()->begin().next().position() - 1;
+        QTextCursor cursor(shown.memo.document());
+        cursor.setPosition(joint + startFromJoint + (startFromJoint >= 0 ? 1 : 0));
+        shown.memo.setTextCursor(cursor);
+        for (const int key : keys)
+            QTest::keyClick(&shown.memo, Qt::Key(key));
+        QTest::keyClick(&shown.memo, Qt::Key_Backspace);
+        QCOMPARE(shown.memo.memoText(), QString(text).remove(joint + removedFromJoint, 1));
+    }
+
+    void enterAtABlockJoint() {
+        ShownMemo shown;
+        shown.memo.addLine(words({"alpha", "beta", "gamma"}, 40'000));
+        const QString text = shown.memo.memoText();
+        const QTextBlock second = shown.memo.document()->begin().next();
+        shown.memo.setTextCursor(QTextCursor(second));
+        QTest::keyClick(&shown.memo, Qt::Key_Return);
+        const QString expected = QString(text).insert(second.position() - 1, u"\r\n"_s);
+        QCOMPARE(shown.memo.memoText(), expected);
+        QCOMPARE(shownLines(shown.memo), shownByPlainField(expected));
+    }
+
+    void undoAfterEditingALongLine() {
+        ShownMemo shown;
+        shown.memo.addLine(words({"alpha", "beta", "gamma"}, 40'000));
+        const QString added = shown.memo.memoText();
+        QTextCursor cursor(shown.memo.document()->begin().next());
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 3);
+        shown.memo.setTextCursor(cursor);
+        QTest::keyClicks(&shown.memo, u"typed words that move the wrap"_s);
+        QVERIFY(shown.memo.memoText() != added);
+
+        for (int i = 0; i < 100 && shown.memo.document()->isUndoAvailable(); ++i)
+            shown.memo.undo();
+        // Back to the reply, which itself cannot be undone.
+        QCOMPARE(shown.memo.memoText(), added);
+        QCOMPARE(shownLines(shown.memo), shownByPlainField(added));
+    }
+
+    // Pasted text comes with the desktop's line ends (LF, CR LF or CR): each starts a line.
+    void pastedTextTakesTheDesktopsLineEnds_data() {
+        QTest::addColumn<bool>("intoALongLine"); // into its second block, or after typed text
+        QTest::addColumn<QString>("pasted");
+        const QString longText = QString::fromStdString(words({"one", "two", "three"}, 50'000));
+        QTest::newRow("long text after typed text")
+            << false << longText + u"\nsecond\r\nthird\rfourth"_s;
+        QTest::newRow("lines into a long line") << true << u"first\nsecond\nthird"_s;
+        QTest::newRow("long text into a long line") << true << u"a\n"_s + longText + u"\nb"_s;
+    }
+    void pastedTextTakesTheDesktopsLineEnds() {
+        QFETCH(bool, intoALongLine);
+        QFETCH(QString, pasted);
+        ShownMemo shown;
+        int at = 0;
+        if (intoALongLine) {
+            shown.memo.addLine(words({"alpha", "beta", "gamma"}, 40'000));
+            const QTextBlock second = shown.memo.document()->begin().next();
+            QTextCursor cursor(second);
+            cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 10);
+            shown.memo.setTextCursor(cursor);
+            at = cursor.position() - 1;
+        } else {
+            QTest::keyClicks(&shown.memo, u"typed "_s);
+            at = 6;
+        }
+        const QString before = shown.memo.memoText();
+        QApplication::clipboard()->setText(pasted);
+        shown.memo.paste();
+        const QString expected = QString(before).insert(at, QString(pasted)
+                                                                .replace(u"\r\n"_s, u"\n"_s)
+                                                                .replace(u'\r', u'\n')
+                                                                .replace(u"\n"_s, u"\r\n"_s));
+        QCOMPARE(shown.memo.memoText(), expected);
+        QCOMPARE(shownLines(shown.memo), shownByPlainField(expected));
+    }
+
+    void copyingALongLineAddsNoLineBreaks() {
+        ShownMemo shown;
+        const std::string reply = words({"alpha", "beta"}, 30'000) + "\nend";
+        shown.memo.addLine(reply);
+        shown.memo.selectAll();
+        shown.memo.copy();
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QString::fromStdString(reply) + u"\n"_s); // the memo's CR LF as the desktop's LF
+    }
+
+    void aNewWidthCutsTheBlocksAgain() {
+        ShownMemo shown;
+        shown.memo.addLine(words({"alpha", "beta", "gamma"}, 60'000));
+        const QString text = shown.memo.memoText();
+        shown.memo.resize(300, kMemoSize.height());
+        QCOMPARE(shown.memo.memoText(), text);
+        QCOMPARE(shownLines(shown.memo), shownByPlainField(text, 300));
+    }
+
+    void caretEndsAfterTheReplyInView() {
+        ShownMemo shown;
+        QTest::keyClicks(&shown.memo, u"typed"_s);
+        shown.memo.moveCursor(QTextCursor::Start);
+        shown.memo.addLine("first\r\nsecond\r\nthird\r\nfourth\r\nfifth\r\nsixth\r\nseventh");
+        QCOMPARE(shown.memo.textCursor().position(), shown.memo.document()->characterCount() - 1);
+        QVERIFY(!shown.memo.textCursor().hasSelection());
+        QVERIFY(shown.memo.viewport()->rect().contains(shown.memo.cursorRect()));
+        QVERIFY(!shown.memo.verticalScrollBar()->isVisible());
+    }
+
+    void enterStartsANewLineAndTabLeaves() {
+        QWidget window;
+        auto* memo = new Memo(&window);
+        setUpLikeMemo1(*memo);
+        auto* next = new QPlainTextEdit(&window);
+        next->move(0, 100);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        memo->setFocus();
+        QTest::keyClicks(memo, u"one"_s);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(memo, u"two"_s);
+        QCOMPARE(memo->memoText(), u"one\r\n\r\ntwo"_s);
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+        QCOMPARE(memo->memoText(), u"one\r\n\r\ntwo"_s);
+    }
+};
+
+QTEST_MAIN(TestMemo)
+#include "tst_memo.moc"
