@@ -3,6 +3,7 @@
 #include "ReplyReader.h"
 
 #include "IdExceptions.h"
+#include "MemoryPages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,14 +11,30 @@
 namespace web {
 namespace {
 
-// A declared length is trusted for one up-front reservation only up to this size.
-constexpr std::size_t maxReservation = 1024 * 1024;
-// Reads straight into the body ask for at most this much at a time, since the string has to be
-// resized (and zero-filled) before the read.
+// A declared length is reserved for at once, so that a large body is received into its final
+// storage without being copied and grown on the way, but only up to this size: a peer that lies
+// about the length can make the client set aside this much address space and no more (memory is
+// only touched as bytes arrive, and a body that ends short is shrunk). Longer bodies grow
+// geometrically past it as they arrive.
+constexpr std::size_t maxReservation =
+    sizeof(void*) >= 8 ? std::size_t(256) << 20 : std::size_t(16) << 20;
+// The string has to be resized (zero-filled) before a read straight into it: it is resized this
+// much ahead of the bytes received at most, each byte once. The body's pages are mapped in steps
+// of the same size.
 constexpr std::size_t maxDirectRead = 256 * 1024;
 
 [[noreturn]] void invalidChunk() {
     throw EIdException("Invalid chunked body in reply");
+}
+
+// Moves the body into storage of `capacity` bytes, with the pages the copy lands on mapped in
+// one go first.
+void regrow(std::string& body, std::size_t capacity) {
+    std::string grown;
+    grown.reserve(capacity);
+    mapPagesForWriting(grown.data(), body.size());
+    grown.append(body);
+    body.swap(grown);
 }
 
 std::string_view trimSpaces(std::string_view text) {
@@ -142,41 +159,71 @@ ReplyHead ReplyReader::readHead() {
     }
 }
 
-std::size_t ReplyReader::readDirect(std::string& body, std::uint64_t wanted) {
-    const std::size_t oldSize = body.size();
-    if (body.capacity() == oldSize)
-        body.reserve(std::max(oldSize * 2, oldSize + capacity_));
-    const std::size_t room = body.capacity() - oldSize;
-    const std::size_t count =
-        static_cast<std::size_t>(std::min<std::uint64_t>({wanted, room, maxDirectRead}));
-    body.resize(oldSize + count);
-    const std::size_t received = source_.read(body.data() + oldSize, count);
-    body.resize(oldSize + received);
-    bytesReceived_ += received;
-    if (received == 0)
-        endOfStream_ = true;
-    return received;
+void ReplyReader::makeRoom(std::string& body, std::size_t count) {
+    if (body.capacity() - body.size() < count)
+        regrow(body, std::max({body.size() * 2, body.size() + count, body.size() + capacity_}));
+    if (body.data() != mappedStorage_) {
+        mappedStorage_ = body.data();
+        mappedEnd_ = body.size();
+    }
+    const std::size_t needed = body.size() + count;
+    if (needed > mappedEnd_) {
+        const std::size_t end =
+            std::min(body.capacity(), std::max(needed, mappedEnd_ + maxDirectRead));
+        mapPagesForWriting(body.data() + mappedEnd_, end - mappedEnd_);
+        mappedEnd_ = end;
+    }
+}
+
+void ReplyReader::appendToBody(std::string& body, std::size_t count) {
+    makeRoom(body, count);
+    body.append(buffer_.get() + begin_, count);
+    begin_ += count;
+}
+
+std::uint64_t ReplyReader::readDirect(std::string& body, std::uint64_t wanted) {
+    std::size_t filled = body.size();
+    std::uint64_t taken = 0;
+    try {
+        while (taken < wanted) {
+            if (filled == body.size()) {
+                const std::size_t step = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(wanted - taken, maxDirectRead));
+                makeRoom(body, step);
+                body.resize(body.size() + step);
+            }
+            const std::size_t received = source_.read(body.data() + filled, body.size() - filled);
+            if (received == 0) {
+                endOfStream_ = true;
+                break;
+            }
+            filled += received;
+            taken += received;
+            bytesReceived_ += received;
+        }
+    } catch (...) {
+        body.resize(filled);
+        throw;
+    }
+    body.resize(filled);
+    return taken;
 }
 
 void ReplyReader::readExactly(std::uint64_t count, std::string& body) {
     const std::size_t buffered =
         static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
-    body.append(buffer_.get() + begin_, buffered);
-    begin_ += buffered;
+    appendToBody(body, buffered);
     count -= buffered;
-    while (count > 0 && !endOfStream_) {
-        if (count >= capacity_ / 2) {
-            // Large remainders skip the buffer: one copy fewer.
-            count -= readDirect(body, count);
-        } else {
-            if (!fill())
-                return;
-            const std::size_t taken =
-                static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
-            body.append(buffer_.get() + begin_, taken);
-            begin_ += taken;
-            count -= taken;
-        }
+    if (count >= capacity_ / 2) {
+        // Large remainders skip the buffer: one copy fewer.
+        readDirect(body, count);
+        return;
+    }
+    while (count > 0 && fill()) {
+        const std::size_t taken =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
+        appendToBody(body, taken);
+        count -= taken;
     }
 }
 
@@ -201,21 +248,27 @@ void ReplyReader::readChunked(std::string& body) {
 }
 
 void ReplyReader::readUntilClose(std::string& body) {
-    body.append(buffer_.get() + begin_, end_ - begin_);
+    appendToBody(body, end_ - begin_);
     begin_ = end_ = 0;
-    while (readDirect(body, UINT64_MAX) > 0) {
-    }
+    readDirect(body, UINT64_MAX);
 }
 
 void ReplyReader::readBody(const BodyFraming& framing, std::string& body) {
+    mappedStorage_ = nullptr;
     switch (framing.kind) {
     case BodyFramingKind::None:
         return;
-    case BodyFramingKind::Length:
-        body.reserve(body.size() + static_cast<std::size_t>(
-                                       std::min<std::uint64_t>(framing.length, maxReservation)));
+    case BodyFramingKind::Length: {
+        const std::size_t reservation =
+            body.size() +
+            static_cast<std::size_t>(std::min<std::uint64_t>(framing.length, maxReservation));
+        body.reserve(reservation);
         readExactly(framing.length, body);
+        // A body that ended well short of its declared length does not keep the reservation.
+        if (body.capacity() == reservation && body.size() < reservation / 2)
+            body.shrink_to_fit();
         return;
+    }
     case BodyFramingKind::Chunked:
         readChunked(body);
         return;

@@ -1,6 +1,7 @@
 // Reading a reply from a byte source: lines, the status line and header block (skipping 100
 // replies), and the body by its framing. Holds at most one buffer and one unfinished line of at
-// most the line limit; the body grows only with bytes that have arrived.
+// most the line limit; the body's memory is touched only as bytes arrive (a declared length is
+// reserved for up front, up to a cap).
 #pragma once
 
 #include "ByteSource.h"
@@ -50,7 +51,12 @@ private:
     void readExactly(std::uint64_t count, std::string& body);
     void readChunked(std::string& body);
     void readUntilClose(std::string& body);
-    std::size_t readDirect(std::string& body, std::uint64_t wanted);
+    std::uint64_t readDirect(std::string& body, std::uint64_t wanted);
+    // Gets the body's storage ready for `count` more bytes: grown geometrically when they do not
+    // fit, and its pages mapped a step ahead of the bytes (see MemoryPages.h).
+    void makeRoom(std::string& body, std::size_t count);
+    // Moves `count` buffered bytes to the body.
+    void appendToBody(std::string& body, std::size_t count);
 
     ByteSource& source_;
     std::unique_ptr<char[]> buffer_;
@@ -59,6 +65,9 @@ private:
     std::size_t end_ = 0;
     bool endOfStream_ = false;
     std::size_t bytesReceived_ = 0;
+    // The body storage whose pages are mapped up to mappedEnd_.
+    const char* mappedStorage_ = nullptr;
+    std::size_t mappedEnd_ = 0;
 };
 
 // The size on a chunk-size line: hexadecimal up to the first space, tab or ";" (extensions are

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QPixmap>
 #include <QUrl>
 
 namespace {
@@ -34,6 +35,14 @@ TForm2::TForm2(WindowHost& host, const Settings& settings, TIdHTTP& feedClient, 
     host_.connectCommand(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     host_.connectCommand(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
     host_.connectCommand(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    // The banner is decoded when the window is first shown rather than at start-up, while the
+    // window is still hidden: a megabyte less before the login window appears.
+    if (fon->pixmap().isNull())
+        fon->setPixmap(QPixmap(QStringLiteral(":/banners/account.jpg")));
+    QWidget::showEvent(event);
 }
 
 void TForm2::Button1Click() {

@@ -18,6 +18,9 @@ public:
     TForm2(WindowHost& host, const Settings& settings, TIdHTTP& feedClient,
            QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Button1Click();
     void Button2Click();

@@ -68,6 +68,7 @@ private slots:
     void countsLineLimitBeforeLineFeed();
     void growsBodyOnlyWithReceivedBytes_data();
     void growsBodyOnlyWithReceivedBytes();
+    void receivesDeclaredLengthIntoOneReservation();
     void survivesMangledReplies();
 };
 
@@ -328,6 +329,23 @@ void ReplyReaderTest::growsBodyOnlyWithReceivedBytes() {
     // One capped reservation for a declared length at most, never the declared size.
     QVERIFY2(reply.body.capacity() <= 2 * 1024 * 1024,
              qPrintable(QString::number(reply.body.capacity())));
+}
+
+void ReplyReaderTest::receivesDeclaredLengthIntoOneReservation() {
+    // A body of a few megabytes with its length declared lands in storage reserved once for that
+    // length, not in one grown (and copied) by doubling as it arrives, however the bytes come.
+    const std::string body = bigBody(3000000);
+    const std::string data = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\n\r\n" + body + "HTTP/1.1 200 OK";
+    for (const Split& split : splits) {
+        const Reply reply = readReply(data, split.pieceSize, split.bufferSize);
+        QVERIFY2(reply.body == body, split.name);
+        QCOMPARE(reply.leftover, std::size_t(15));
+        QVERIFY2(reply.body.capacity() <= body.size() + body.size() / 10,
+                 qPrintable(QStringLiteral("%1: capacity %2")
+                                .arg(QLatin1String(split.name))
+                                .arg(reply.body.capacity())));
+    }
 }
 
 void ReplyReaderTest::survivesMangledReplies() {
