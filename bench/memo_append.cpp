@@ -189,7 +189,8 @@ int main(int argc, char** argv) {
     if (caseName)
         return runCase(caseName, path, std::max(runs, 1));
 
-    std::printf("%-14s %-8s %10s %10s %10s %10s\n", "case", "path", "median ms", "min ms", "max ms",
+    const char* const columns = "%-17s %-8s %10s %8s %8s %14s %8s\n";
+    std::printf(columns, "case", "path", "median ms", "min ms", "max ms", "median cpu ms",
                 "peak MB");
     for (const Case& c : kCases) {
         const int caseRuns = runs > 0 ? runs : (c.bytes > (1u << 20) ? 3 : 5);
@@ -201,12 +202,12 @@ int main(int argc, char** argv) {
                          QString::number(caseRuns)});
             child.waitForFinished(-1);
             const QList<QByteArray> figures = child.readAllStandardOutput().simplified().split(' ');
-            if (figures.size() != 4) {
-                std::printf("%-14s %-8s failed\n", c.name, which);
+            if (figures.size() != 5) {
+                std::printf("%-17s %-8s failed\n", c.name, which);
                 continue;
             }
-            std::printf("%-14s %-8s %10s %10s %10s %10s\n", c.name, which, figures[0].constData(),
-                        figures[1].constData(), figures[2].constData(), figures[3].constData());
+            std::printf(columns, c.name, which, figures[0].constData(), figures[1].constData(),
+                        figures[2].constData(), figures[3].constData(), figures[4].constData());
             std::fflush(stdout);
         }
     }

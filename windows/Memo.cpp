@@ -202,7 +202,8 @@ qsizetype provenLineStart(QStringView paragraph, qsizetype from, const WrapGeome
             break;
     }
     // A tab's width depends on where in its line it stands, so the width above says nothing.
-    if (paragraph.sliced(low + 1, c - low).contains(u'\t'))
+    const qsizetype measured = std::max<qsizetype>(low, 0);
+    if (paragraph.sliced(measured, c + 1 - measured).contains(u'\t'))
         return -1;
 
     std::set<qsizetype> heads; // how far the lines from each place have got
