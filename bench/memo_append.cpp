@@ -5,7 +5,8 @@
 // the thread (less disturbed by other load on the machine) and the peak resident memory.
 //
 //   memo_append [--runs N]        all cases
-//   memo_append --case NAME PATH  one case, one path (account or bare); used by the above
+//   memo_append --case NAME PATH  one case, one path (account, bare or bare+dec); used by the
+//                                 above
 #include "Cp1251.h"
 #include "Memo.h"
 #include "Unit2.h"
@@ -126,9 +127,12 @@ Timing timeAccount(const std::string& bytes) {
     return {timer.elapsed(), threadCpuMs() - cpu};
 }
 
-// The same text appended to a bare field, already decoded, until painted.
-Timing timeBare(const std::string& bytes) {
-    const QString text = cp1251::decode(bytes) + QStringLiteral("\r\n");
+// The same text appended to a bare field until painted: decoded before the clock starts, or
+// (withDecoding) from the reply bytes as the account window has to.
+Timing timeBare(const std::string& bytes, bool withDecoding) {
+    QString text;
+    if (!withDecoding)
+        text = cp1251::decode(bytes) + QStringLiteral("\r\n");
     QPlainTextEdit edit;
     setUpLikeMemo1(edit);
     edit.show();
@@ -136,6 +140,8 @@ Timing timeBare(const std::string& bytes) {
     QElapsedTimer timer;
     timer.start();
     const double cpu = threadCpuMs();
+    if (withDecoding)
+        text = cp1251::decode(bytes) + QStringLiteral("\r\n");
     edit.moveCursor(QTextCursor::End);
     edit.insertPlainText(text);
     edit.ensureCursorVisible();
@@ -151,10 +157,11 @@ int runCase(const char* name, const char* path, int runs) {
         return 2;
     const std::string bytes = reply(*found);
     const bool account = qstrcmp(path, "account") == 0;
+    const bool withDecoding = qstrcmp(path, "bare+dec") == 0;
     std::vector<qint64> walls;
     std::vector<double> cpus;
     for (int i = 0; i < runs; ++i) {
-        const Timing timing = account ? timeAccount(bytes) : timeBare(bytes);
+        const Timing timing = account ? timeAccount(bytes) : timeBare(bytes, withDecoding);
         walls.push_back(timing.wallMs);
         cpus.push_back(timing.cpuMs);
     }
@@ -194,7 +201,7 @@ int main(int argc, char** argv) {
                 "peak MB");
     for (const Case& c : kCases) {
         const int caseRuns = runs > 0 ? runs : (c.bytes > (1u << 20) ? 3 : 5);
-        for (const char* which : {"account", "bare"}) {
+        for (const char* which : {"account", "bare", "bare+dec"}) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--case"), QString::fromLatin1(c.name),

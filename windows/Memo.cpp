@@ -475,6 +475,9 @@ void Memo::appendDocumentText(const QString& text) {
     const WrapGeometry geometry = wrapGeometryOf(*document(), viewport()->width());
 
     const QScopedValueRollback<bool> ownEdit(editingBlocks_, true);
+    // Like the classic edit control's replace-selection that cannot be undone: it empties the
+    // undo history, and recording nothing for it saves the time too.
+    document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
@@ -482,8 +485,7 @@ void Memo::appendDocumentText(const QString& text) {
     // memo's empty last line.
     insertDocumentText(cursor, text, known ? &geometry : nullptr);
     cursor.endEditBlock();
-    // Like the classic edit control's replace-selection that cannot be undone.
-    document()->clearUndoRedoStacks();
+    document()->setUndoRedoEnabled(true);
     setTextCursor(cursor);
     ensureCursorVisible();
 }
