@@ -5,7 +5,8 @@
 // the thread (less disturbed by other load on the machine) and the peak resident memory.
 //
 //   memo_append [--runs N]        all cases
-//   memo_append --case NAME PATH  one case, one path (account or bare); used by the above
+//   memo_append --case NAME PATH  one case, one path (account, bare or bare+dec); used by the
+//                                 above
 #include "Cp1251.h"
 #include "Memo.h"
 #include "Unit2.h"
@@ -126,9 +127,12 @@ Timing timeAccount(const std::string& bytes) {
     return {timer.elapsed(), threadCpuMs() - cpu};
 }
 
-// The same text appended to a bare field, already decoded, until painted.
-Timing timeBare(const std::string& bytes) {
-    const QString text = cp1251::decode(bytes) + QStringLiteral("\r\n");
+// The same text appended to a bare field until painted: decoded before the clock starts, or
+// (withDecoding) from the reply bytes as the account window has to.
+Timing timeBare(const std::string& bytes, bool withDecoding) {
+    QString text;
+    if (!withDecoding)
+        text = cp1251::decode(bytes) + QStringLiteral("\r\n");
     QPlainTextEdit edit;
     setUpLikeMemo1(edit);
     edit.show();
@@ -136,6 +140,8 @@ Timing timeBare(const std::string& bytes) {
     QElapsedTimer timer;
     timer.start();
     const double cpu = threadCpuMs();
+    if (withDecoding)
+        text = cp1251::decode(bytes) + QStringLiteral("\r\n");
     edit.moveCursor(QTextCursor::End);
     edit.insertPlainText(text);
     edit.ensureCursorVisible();
@@ -151,10 +157,11 @@ int runCase(const char* name, const char* path, int runs) {
         return 2;
     const std::string bytes = reply(*found);
     const bool account = qstrcmp(path, "account") == 0;
+    const bool withDecoding = qstrcmp(path, "bare+dec") == 0;
     std::vector<qint64> walls;
     std::vector<double> cpus;
     for (int i = 0; i < runs; ++i) {
-        const Timing timing = account ? timeAccount(bytes) : timeBare(bytes);
+        const Timing timing = account ? timeAccount(bytes) : timeBare(bytes, withDecoding);
         walls.push_back(timing.wallMs);
         cpus.push_back(timing.cpuMs);
     }
@@ -189,11 +196,12 @@ int main(int argc, char** argv) {
     if (caseName)
         return runCase(caseName, path, std::max(runs, 1));
 
-    std::printf("%-14s %-8s %10s %10s %10s %10s\n", "case", "path", "median ms", "min ms", "max ms",
+    const char* const columns = "%-17s %-8s %10s %8s %8s %14s %8s\n";
+    std::printf(columns, "case", "path", "median ms", "min ms", "max ms", "median cpu ms",
                 "peak MB");
     for (const Case& c : kCases) {
         const int caseRuns = runs > 0 ? runs : (c.bytes > (1u << 20) ? 3 : 5);
-        for (const char* which : {"account", "bare"}) {
+        for (const char* which : {"account", "bare", "bare+dec"}) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--case"), QString::fromLatin1(c.name),
@@ -201,12 +209,12 @@ int main(int argc, char** argv) {
                          QString::number(caseRuns)});
             child.waitForFinished(-1);
             const QList<QByteArray> figures = child.readAllStandardOutput().simplified().split(' ');
-            if (figures.size() != 4) {
-                std::printf("%-14s %-8s failed\n", c.name, which);
+            if (figures.size() != 5) {
+                std::printf("%-17s %-8s failed\n", c.name, which);
                 continue;
             }
-            std::printf("%-14s %-8s %10s %10s %10s %10s\n", c.name, which, figures[0].constData(),
-                        figures[1].constData(), figures[2].constData(), figures[3].constData());
+            std::printf(columns, c.name, which, figures[0].constData(), figures[1].constData(),
+                        figures[2].constData(), figures[3].constData(), figures[4].constData());
             std::fflush(stdout);
         }
     }

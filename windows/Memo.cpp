@@ -202,7 +202,8 @@ qsizetype provenLineStart(QStringView paragraph, qsizetype from, const WrapGeome
             break;
     }
     // A tab's width depends on where in its line it stands, so the width above says nothing.
-    if (paragraph.sliced(low + 1, c - low).contains(u'\t'))
+    const qsizetype measured = std::max<qsizetype>(low, 0);
+    if (paragraph.sliced(measured, c + 1 - measured).contains(u'\t'))
         return -1;
 
     std::set<qsizetype> heads; // how far the lines from each place have got
@@ -474,6 +475,9 @@ void Memo::appendDocumentText(const QString& text) {
     const WrapGeometry geometry = wrapGeometryOf(*document(), viewport()->width());
 
     const QScopedValueRollback<bool> ownEdit(editingBlocks_, true);
+    // Like the classic edit control's replace-selection that cannot be undone: it empties the
+    // undo history, and recording nothing for it saves the time too.
+    document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
@@ -481,8 +485,7 @@ void Memo::appendDocumentText(const QString& text) {
     // memo's empty last line.
     insertDocumentText(cursor, text, known ? &geometry : nullptr);
     cursor.endEditBlock();
-    // Like the classic edit control's replace-selection that cannot be undone.
-    document()->clearUndoRedoStacks();
+    document()->setUndoRedoEnabled(true);
     setTextCursor(cursor);
     ensureCursorVisible();
 }

@@ -39,7 +39,7 @@ private:
 
     bool hasWidth_ = false;      // the field has been laid out at its size
     bool editingBlocks_ = false; // our own block edits are not the user's
-    bool dirty_ = false;
+    bool dirty_ = false; // the user has edited [dirtyFrom_, dirtyTo_] since the last mending
     int dirtyFrom_ = 0;
     int dirtyTo_ = 0;
     qreal wrapWidth_ = -1; // the wrap the blocks were cut for

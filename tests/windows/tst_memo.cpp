@@ -300,7 +300,7 @@ private slots:
         if (intoALongLine) {
             shown.memo.addLine(longLine(false, 100'000));
             QVERIFY(shown.memo.document()->blockCount() > 3);
-        QVERIFY(shown.memo.document()->blockCount() > 3); // held as several blocks
+            QVERIFY(shown.memo.document()->blockCount() > 3); // held as several blocks
             const QTextBlock second = shown.memo.document()->begin().next();
             QTextCursor cursor(second);
             cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 10);
@@ -340,6 +340,19 @@ private slots:
         shown.memo.resize(300, kMemoSize.height());
         QCOMPARE(shown.memo.memoText(), text);
         QCOMPARE(shownLines(shown.memo), shownByPlainField(text, 300));
+    }
+
+    // Before it is first shown the field has no width to wrap at; the cuts come when it has.
+    void replyAddedBeforeTheMemoIsShown() {
+        Memo memo;
+        setUpLikeMemo1(memo);
+        const std::string reply = variedWords(100'000);
+        memo.addLine(reply);
+        memo.show();
+        const QString text = memo.memoText();
+        QCOMPARE(text, memotext::addLine(QString(), reply));
+        QVERIFY(memo.document()->blockCount() > 3);
+        QCOMPARE(shownLines(memo), shownByPlainField(text));
     }
 
     void caretEndsAfterTheReplyInView() {
