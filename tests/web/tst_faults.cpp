@@ -19,6 +19,14 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using webtest::bytes;
 
+// AddressSanitizer keeps freed memory in quarantine and adds shadow memory, so peak memory says
+// nothing about what the client holds there; the plain build checks the bounds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMemoryIsMeaningful = false;
+#else
+constexpr bool kPeakMemoryIsMeaningful = true;
+#endif
+
 namespace {
 
 void useShortLimits(TIdHTTP& client) {
@@ -367,7 +375,8 @@ void FaultsTest::survivesBrokenPeer() {
         QCOMPARE(result.kind == "ok" ? bytes(body) : result.message, bytes(c.expected));
         // Every row is bounded by the short limits above; this only catches a hang.
         QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
-        QVERIFY2(held < c.heldLimitKilobytes, qPrintable(QString::number(held)));
+        if (kPeakMemoryIsMeaningful)
+            QVERIFY2(held < c.heldLimitKilobytes, qPrintable(QString::number(held)));
 
         QCOMPARE(bytes(client.Get(server.url("/good"))), QByteArray("good"));
         const std::vector<std::string> requests = server.allRequests();
