@@ -3,19 +3,13 @@
 // would let an address add header lines of its own.
 #include "Address.h"
 
+#include "AsciiText.h"
 #include "IdExceptions.h"
 
 #include <algorithm>
 
 namespace web {
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 bool allDigits(std::string_view text) {
     return !text.empty() &&

@@ -1,6 +1,8 @@
 // Cookie parsing (RFC 6265 section 5.2), storage (5.3) and the Cookie header (5.4).
 #include "CookieStore.h"
 
+#include "AsciiText.h"
+
 #include <arpa/inet.h>
 #include <libpsl.h>
 
@@ -18,28 +20,11 @@ constexpr std::size_t maxCookieSize = 4096; // the whole Set-Cookie value
 constexpr std::size_t maxCookiesPerDomain = 50;
 constexpr std::size_t maxCookies = 3000;
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 std::string lowerCase(std::string_view text) {
     std::string result(text);
     for (char& c : result)
-        c = lower(c);
+        c = asciiLower(c);
     return result;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string_view trimSpaces(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 bool isIpAddress(std::string_view host) {

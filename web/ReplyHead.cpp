@@ -6,18 +6,6 @@
 namespace web {
 namespace {
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-std::string_view trimSpaces(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // A non-negative decimal number that fits in 64 bits; false for anything else.
 bool parseDecimal(std::string_view text, std::uint64_t& value) {
     if (text.empty() || text.size() > 19)
@@ -33,14 +21,9 @@ bool parseDecimal(std::string_view text, std::uint64_t& value) {
 
 } // namespace
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool containsIgnoringCase(std::string_view text, std::string_view part) {
     return std::search(text.begin(), text.end(), part.begin(), part.end(),
-                       [](char x, char y) { return lower(x) == lower(y); }) != text.end();
+                       [](char x, char y) { return asciiLower(x) == asciiLower(y); }) != text.end();
 }
 
 const std::string* ReplyHead::find(std::string_view name) const {

@@ -2,6 +2,8 @@
 // how long the body is, and whether the connection may carry another request.
 #pragma once
 
+#include "AsciiText.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,7 +52,6 @@ bool isSuccess(const ReplyHead& head);
 // "Connection" and "Proxy-Connection" count; letter case and surrounding spaces are ignored.
 bool replyAllowsKeepAlive(bool http10Request, const ReplyHead& head);
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool containsIgnoringCase(std::string_view text, std::string_view part);
 
 } // namespace web

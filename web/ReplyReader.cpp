@@ -2,6 +2,7 @@
 // by bytes already received (plus one capped reservation for a declared length).
 #include "ReplyReader.h"
 
+#include "AsciiText.h"
 #include "IdExceptions.h"
 #include "MemoryPages.h"
 
@@ -35,14 +36,6 @@ void regrow(std::string& body, std::size_t capacity) {
     mapPagesForWriting(grown.data(), body.size());
     grown.append(body);
     body.swap(grown);
-}
-
-std::string_view trimSpaces(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 } // namespace
