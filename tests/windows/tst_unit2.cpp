@@ -322,8 +322,12 @@ private slots:
     }
     void largeReplyKeepsTheWindowUsable() {
         QFETCH(QByteArray, body);
+        // The server waits for the second request only a few seconds; on a loaded machine (or
+        // under the sanitizers) showing the large reply can take longer, and the client then
+        // asks again on a new connection.
         ScriptedServer server({{readRequest(), send(okReply(body.toStdString())), readRequest(),
-                                send(okReply("next"))}});
+                                send(okReply("next"))},
+                               {readRequest(), send(okReply("next"))}});
         AccountWindow window(accountSettings(server.url("")));
         window.show();
         window.click("Button3");
