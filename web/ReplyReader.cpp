@@ -1,5 +1,6 @@
 // Reply reading. Every loop ends when the source ends or throws, and every allocation is bounded
-// by bytes already received (plus one capped reservation for a declared length).
+// by bytes already received: at most four times as many, plus one capped reservation for a
+// declared length.
 #include "ReplyReader.h"
 
 #include "AsciiText.h"
@@ -7,18 +8,20 @@
 #include "MemoryPages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace web {
 namespace {
 
-// A declared length is reserved for at once, so that a large body is received into its final
-// storage without being copied and grown on the way, but only up to this size: a peer that lies
-// about the length can make the client set aside this much address space and no more (memory is
-// only touched as bytes arrive, and a body that ends short is shrunk). Longer bodies grow
-// geometrically past it as they arrive.
-constexpr std::size_t maxReservation =
-    sizeof(void*) >= 8 ? std::size_t(256) << 20 : std::size_t(16) << 20;
+// A declared length is reserved for at once up to this size, so that a body is received into its
+// final storage without being copied on the way; a peer that lies about the length makes the
+// client set this much aside and no more (pages are touched only as bytes arrive, and a body that
+// ends short is shrunk). A longer body grows with the bytes that arrive, and is given its whole
+// declared length as soon as that is at most four times what it holds: one copy on the way
+// rather than a series of doublings. (Under AddressSanitizer a reservation is not free: freeing
+// it writes shadow memory for the whole of it.)
+constexpr std::size_t maxReservation = 32 * 1024 * 1024;
 // The string has to be resized (zero-filled) before a read straight into it: it is resized this
 // much ahead of the bytes received at most, each byte once. The body's pages are mapped in steps
 // of the same size.
@@ -153,8 +156,16 @@ ReplyHead ReplyReader::readHead() {
 }
 
 void ReplyReader::makeRoom(std::string& body, std::size_t count) {
-    if (body.capacity() - body.size() < count)
-        regrow(body, std::max({body.size() * 2, body.size() + count, body.size() + capacity_}));
+    if (body.capacity() - body.size() < count) {
+        std::size_t capacity =
+            std::max({body.size() * 2, body.size() + count, body.size() + capacity_});
+        if (declaredEnd_ > 0) {
+            // declaredEnd_ covers `count`: the framing never asks for bytes past it.
+            capacity =
+                declaredEnd_ / 4 <= body.size() ? declaredEnd_ : std::min(capacity, declaredEnd_);
+        }
+        regrow(body, capacity);
+    }
     if (body.data() != mappedStorage_) {
         mappedStorage_ = body.data();
         mappedEnd_ = body.size();
@@ -248,17 +259,19 @@ void ReplyReader::readUntilClose(std::string& body) {
 
 void ReplyReader::readBody(const BodyFraming& framing, std::string& body) {
     mappedStorage_ = nullptr;
+    declaredEnd_ = 0;
     switch (framing.kind) {
     case BodyFramingKind::None:
         return;
     case BodyFramingKind::Length: {
-        const std::size_t reservation =
-            body.size() +
-            static_cast<std::size_t>(std::min<std::uint64_t>(framing.length, maxReservation));
-        body.reserve(reservation);
+        const std::size_t room = SIZE_MAX - body.size();
+        declaredEnd_ =
+            body.size() + static_cast<std::size_t>(std::min<std::uint64_t>(framing.length, room));
+        body.reserve(body.size() + std::min(declaredEnd_ - body.size(), maxReservation));
         readExactly(framing.length, body);
-        // A body that ended well short of its declared length does not keep the reservation.
-        if (body.capacity() == reservation && body.size() < reservation / 2)
+        declaredEnd_ = 0;
+        // A body that ended well short of its declared length does not keep the storage.
+        if (body.size() < body.capacity() / 2)
             body.shrink_to_fit();
         return;
     }

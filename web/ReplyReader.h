@@ -1,7 +1,7 @@
 // Reading a reply from a byte source: lines, the status line and header block (skipping 100
 // replies), and the body by its framing. Holds at most one buffer and one unfinished line of at
 // most the line limit; the body's memory is touched only as bytes arrive (a declared length is
-// reserved for up front, up to a cap).
+// reserved for up front, up to a cap, and whole once it is within four times what arrived).
 #pragma once
 
 #include "ByteSource.h"
@@ -68,6 +68,8 @@ private:
     // The body storage whose pages are mapped up to mappedEnd_.
     const char* mappedStorage_ = nullptr;
     std::size_t mappedEnd_ = 0;
+    // Where a body with a declared length ends in its string; 0 for other framings.
+    std::size_t declaredEnd_ = 0;
 };
 
 // The size on a chunk-size line: hexadecimal up to the first space, tab or ";" (extensions are

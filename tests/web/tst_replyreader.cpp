@@ -346,6 +346,18 @@ void ReplyReaderTest::receivesDeclaredLengthIntoOneReservation() {
                                 .arg(QLatin1String(split.name))
                                 .arg(reply.body.capacity())));
     }
+
+    // Past the up-front cap the storage grows with what arrives, and is given the whole declared
+    // length once that is near, rather than doubled beyond it.
+    const std::string large = bigBody(40 * 1024 * 1024 + 123);
+    const std::string largeData =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(large.size()) + "\r\n\r\n" + large;
+    for (const std::size_t pieceSize : {std::size_t(0), std::size_t(4096)}) {
+        const Reply reply = readReply(largeData, pieceSize, web::ReplyReader::defaultBufferSize);
+        QVERIFY(reply.body == large);
+        QVERIFY2(reply.body.capacity() <= large.size() + large.size() / 10,
+                 qPrintable(QString::number(reply.body.capacity())));
+    }
 }
 
 void ReplyReaderTest::survivesMangledReplies() {
