@@ -5,16 +5,23 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QPixmap>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
+#include <cmath>
 
 namespace {
 
 const char* const kWindowFontFile = "/usr/share/wine/fonts/ms_sans_serif.ttf";
 const char* const kWindowFamily = "MS Sans Serif";
 const char* const kScalableFamily = "Liberation Sans";
+// Metric-compatible with "Liberation Sans", for systems that have only the Chrome OS fonts.
+const char* const kScalableFallback = "Arimo";
 constexpr int kWindowPointSize = 8;
+constexpr double kLayoutDpi = 96;
 
 // The "Windows" style, with password fields showing "*" for every character.
 class ClassicStyle final : public QProxyStyle {
@@ -33,11 +40,25 @@ public:
 // The pictures live in this library; a static library's resources must be registered by hand.
 static void registerResources() { Q_INIT_RESOURCE(resources); }
 
+bool needsScalableFont(double devicePixelRatio, double logicalDpi) {
+    return std::abs(devicePixelRatio - 1) > 0.01 || std::abs(logicalDpi - kLayoutDpi) > 0.5;
+}
+
+bool screenNeedsScalableFont() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && needsScalableFont(screen->devicePixelRatio(), screen->logicalDotsPerInch());
+}
+
 bool applyWindowLook(QApplication& app) {
     registerResources();
     app.setStyle(new ClassicStyle);
+    QFont::insertSubstitution(kScalableFamily, kScalableFallback);
 
+    // On a scaled screen the bitmap face is not loaded at all, so that every text that names it,
+    // menus and boxes included, falls to the scalable stand-in.
     static const bool loaded = [] {
+        if (screenNeedsScalableFont())
+            return false;
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kWindowFontFile));
         return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kWindowFamily);
     }();
@@ -51,15 +72,29 @@ bool applyWindowLook(QApplication& app) {
 }
 
 void applyWindowFonts(QWidget* window) {
+    const bool scaled = screenNeedsScalableFont();
     const QList<QWidget*> controls = window->findChildren<QWidget*>();
     for (QWidget* control : controls) {
+        if (auto* label = qobject_cast<QLabel*>(control); label && scaled && !label->pixmap().isNull())
+            label->setPixmap(pictureForScreen(label->pixmap()));
         if (!control->testAttribute(Qt::WA_SetFont))
             continue;
         QFont font = control->font();
         if (font.family() == QLatin1String(kWindowFamily) &&
-            font.pointSize() != kWindowPointSize) {
+            (scaled || font.pointSize() != kWindowPointSize)) {
             font.setFamily(QString::fromLatin1(kScalableFamily));
             control->setFont(font);
         }
     }
+}
+
+QPixmap pictureForScreen(const QPixmap& picture) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1;
+    if (std::abs(ratio - 1) <= 0.01 || picture.isNull() || picture.devicePixelRatio() != 1)
+        return picture;
+    QPixmap scaled = picture.scaled(picture.size() * ratio, Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
 }
