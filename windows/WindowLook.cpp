@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,6 +72,34 @@ bool applyWindowLook(QApplication& app) {
     return loaded;
 }
 
+namespace {
+
+// The stand-in face measures a pixel or two wider than the bitmap one in a few texts. A
+// one-line caption sized to its text in the layout grows to its text instead of being cut, as
+// a caption that sizes itself does; its alignment says which way.
+void fitCaptionToText(QLabel* label) {
+    if (label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull())
+        return;
+    const QFontMetricsF metrics(label->font());
+    const QString text = label->text();
+    const int needed = int(std::ceil(std::max(metrics.horizontalAdvance(text),
+                                              metrics.boundingRect(text).right())));
+    const int extra = needed - label->contentsRect().width();
+    if (extra <= 0)
+        return;
+    QRect geometry = label->geometry();
+    const Qt::Alignment alignment = label->alignment();
+    if (alignment & Qt::AlignRight)
+        geometry.setLeft(geometry.left() - extra);
+    else if (alignment & Qt::AlignHCenter)
+        geometry.adjust(-extra / 2, 0, extra - extra / 2, 0);
+    else
+        geometry.setRight(geometry.right() + extra);
+    label->setGeometry(geometry);
+}
+
+} // namespace
+
 void applyWindowFonts(QWidget* window) {
     const bool scaled = screenNeedsScalableFont();
     const QList<QWidget*> controls = window->findChildren<QWidget*>();
@@ -86,6 +115,9 @@ void applyWindowFonts(QWidget* window) {
             control->setFont(font);
         }
     }
+    if (scaled)
+        for (QLabel* label : window->findChildren<QLabel*>())
+            fitCaptionToText(label);
 }
 
 QPixmap pictureForScreen(const QPixmap& picture) {
