@@ -16,11 +16,10 @@ namespace {
 // with margins, taken generously.
 constexpr int kCaptionRoom = 120;
 
-// The boxes' own button text: Qt's translation would make it "ОК".
+// The boxes' own button text, whatever a translation of Qt's standard buttons says.
 const char* const kOk = "OK";
 
-void showBox(QMessageBox::Icon icon, const QString& title, const QString& text,
-             bool offTaskbar) {
+void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, bool offTaskbar) {
     QMessageBox box(icon, title, text, QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
@@ -29,9 +28,9 @@ void showBox(QMessageBox::Icon icon, const QString& title, const QString& text,
     box.setWindowModality(Qt::ApplicationModal);
     // QMessageBox sizes itself to its text and buttons alone; a short text would cut the title.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(minimumBoxWidth(title), 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(
+            new QSpacerItem(minimumBoxWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
     if (offTaskbar)
         keepOffTaskbar(&box);
     box.exec();

@@ -25,9 +25,8 @@ template <typename Reply> using XcbReply = std::unique_ptr<Reply, decltype(&std:
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     const XcbReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name),
-                              nullptr),
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -46,9 +45,9 @@ void skipTaskbar(QWidget* window) {
 
     // For the next mapping: the property itself, keeping what it holds.
     const XcbReply<xcb_get_property_reply_t> current(
-        xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024),
-            nullptr),
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024),
+                               nullptr),
         &std::free);
     std::vector<xcb_atom_t> states;
     if (current && current->format == 32 && current->type == XCB_ATOM_ATOM) {

@@ -43,7 +43,7 @@ QRect textRoom(const QWidget* control) {
     const QStyle::SubElement contents =
         qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
         : qobject_cast<const QCheckBox*>(button)  ? QStyle::SE_CheckBoxContents
-                                                   : QStyle::SE_PushButtonContents;
+                                                  : QStyle::SE_PushButtonContents;
     return button->style()->subElementRect(contents, &option, button);
 }
 
@@ -127,11 +127,10 @@ private slots:
                 continue;
             const QRect room = textRoom(control);
             const QSizeF needed = textExtent(control, room, text);
-            const QByteArray where = control->objectName().toUtf8() + ": needs " +
-                                     QByteArray::number(needed.width()) + " x " +
-                                     QByteArray::number(needed.height()) + " in " +
-                                     QByteArray::number(room.width()) + " x " +
-                                     QByteArray::number(room.height());
+            const QByteArray where =
+                control->objectName().toUtf8() + ": needs " + QByteArray::number(needed.width()) +
+                " x " + QByteArray::number(needed.height()) + " in " +
+                QByteArray::number(room.width()) + " x " + QByteArray::number(room.height());
             QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
                      where.constData());
             ++checked;
