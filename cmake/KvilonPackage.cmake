@@ -5,7 +5,8 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Kvilon agent developers <agent@kvilon.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop agent of the Kvilon paid-mail service")
 # Debian's extended description, below the summary line: lines of at most 80 columns.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small desktop program for members of Kvilon: a login window with a
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A small desktop program for members of Kvilon: a login window with a
 connection check, an account window with the service's agent feed, settings,
 author and add-ons windows. In Russian throughout.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

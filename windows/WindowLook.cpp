@@ -19,7 +19,7 @@ namespace {
 const char* const kWindowFontFile = "/usr/share/wine/fonts/ms_sans_serif.ttf";
 const char* const kWindowFamily = "MS Sans Serif";
 const char* const kScalableFamily = "Liberation Sans";
-// Metric-compatible with "Liberation Sans", for systems that have only the Chrome OS fonts.
+// Metric-compatible with "Liberation Sans" (Debian's fonts-croscore), where that is missing.
 const char* const kScalableFallback = "Arimo";
 constexpr int kWindowPointSize = 8;
 constexpr double kLayoutDpi = 96;
@@ -104,7 +104,8 @@ void applyWindowFonts(QWidget* window) {
     const bool scaled = screenNeedsScalableFont();
     const QList<QWidget*> controls = window->findChildren<QWidget*>();
     for (QWidget* control : controls) {
-        if (auto* label = qobject_cast<QLabel*>(control); label && scaled && !label->pixmap().isNull())
+        auto* label = qobject_cast<QLabel*>(control);
+        if (label && scaled && !label->pixmap().isNull())
             label->setPixmap(pictureForScreen(label->pixmap()));
         if (!control->testAttribute(Qt::WA_SetFont))
             continue;

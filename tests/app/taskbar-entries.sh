@@ -56,12 +56,15 @@ for id in $(clients); do
 done
 # The login window, the account window and the box carry the title.
 [ "$titled" -eq 3 ] || fail "$titled windows titled 'Kvilon агент (1.0)', not 3"
-[ "${#on_taskbar[@]}" -eq 1 ] || fail "${#on_taskbar[@]} windows on the taskbar: ${on_taskbar[*]:-none}"
+[ "${#on_taskbar[@]}" -eq 1 ] ||
+  fail "${#on_taskbar[@]} windows on the taskbar: ${on_taskbar[*]:-none}"
 id=${on_taskbar[0]}
 name=$(xprop -id "$id" _NET_WM_NAME)
 grep -q -F '"Kvilon агент (1.0)"' <<<"$name" || fail "the one entry is $name"
-xprop -id "$id" WM_NAME | grep -q -F 'Kvilon' || fail "the one entry's WM_NAME: $(xprop -id "$id" WM_NAME)"
+xprop -id "$id" WM_NAME | grep -q -F 'Kvilon' ||
+  fail "the one entry's WM_NAME: $(xprop -id "$id" WM_NAME)"
 # It is the login window, the one of fixed size.
 hints=$(xprop -id "$id" WM_NORMAL_HINTS)
-grep -q 'program specified minimum size: 654 by' <<<"$hints" || fail "the one entry is not the login window: $hints"
+grep -q 'program specified minimum size: 654 by' <<<"$hints" ||
+  fail "the one entry is not the login window: $hints"
 echo "one taskbar entry among $(clients | wc -l) windows: $name"

@@ -36,7 +36,8 @@ for size in 16 32 48 64 128 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/kvilon-agent.png"
   [ -f "$icon" ] || fail "no ${size} px icon"
   info=$(file -b "$icon")
-  grep -q -F "PNG image data, $size x $size, 8-bit/color RGBA" <<<"$info" || fail "icon $size: $info"
+  grep -q -F "PNG image data, $size x $size, 8-bit/color RGBA" <<<"$info" ||
+    fail "icon $size: $info"
 done
 # The changelog and the manual page: gzip without a stored name or time, so builds repeat.
 for gz in usr/share/doc/kvilon-agent/changelog.gz usr/share/man/man1/kvilon-agent.1.gz; do
