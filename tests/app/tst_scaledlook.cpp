@@ -1,4 +1,4 @@
-// The windows on a scaled screen (run with QT_SCALE_FACTOR=2): every text in a scalable face that
+// The windows on a scaled screen (run with QT_SCALE_FACTOR=2 or 1.5): every text in a scalable face that
 // fits its control, and pictures drawn for the screen's pixels. The decision itself is a table.
 #include "Agent.h"
 #include "RecordingBoxes.h"
@@ -65,8 +65,8 @@ class TestScaledLook : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY2(QGuiApplication::primaryScreen()->devicePixelRatio() > 1.5,
-                 "run with QT_SCALE_FACTOR=2");
+        QVERIFY2(QGuiApplication::primaryScreen()->devicePixelRatio() > 1.2,
+                 "run with QT_SCALE_FACTOR=2 or 1.5");
         QVERIFY(!applyWindowLook(*qApp)); // the bitmap face is not loaded at all
     }
 
@@ -155,8 +155,9 @@ private slots:
             shell.showForm(id);
             const auto* banner = shell.form(id)->findChild<QLabel*>("fon");
             const QPixmap picture = banner->pixmap();
-            QCOMPARE(picture.devicePixelRatio(), 2.0);
-            QCOMPARE(picture.size(), QSize(1515, 160) * 2);
+            const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+            QCOMPARE(picture.devicePixelRatio(), ratio);
+            QCOMPARE(picture.size(), QSize(1515, 160) * ratio);
         }
     }
 
