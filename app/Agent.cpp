@@ -2,6 +2,7 @@
 #include "Agent.h"
 
 #include "FullStop.h"
+#include "RussianQtTexts.h"
 #include "Shell.h"
 #include "WindowLook.h"
 
@@ -21,8 +22,20 @@ QString startupFailureText(const char* kind, const QString& message) {
              QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(), message, ending);
 }
 
+QIcon programIcon() {
+    // The 32 x 32 picture of 16 colours where the screen is not scaled; on a scaled screen the
+    // smoothly drawn sizes, from which the window manager picks.
+    if (!screenNeedsScalableFont())
+        return QIcon(QStringLiteral(":/icons/kvilon-agent.png"));
+    QIcon icon;
+    for (int size : {32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/kvilon-agent-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 int runAgent(QApplication& app, MessageBoxes& boxes, const EnvironmentLookup& environment,
              const std::function<void(Shell&)>& onStarted) {
+    loadRussianQtTexts(app);
     Settings settings;
     try {
         settings = readSettings(environment);
@@ -31,7 +44,7 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const EnvironmentLookup& en
         return 1;
     }
     applyWindowLook(app);
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/kvilon-agent.png")));
+    app.setWindowIcon(programIcon());
 
     Shell shell(settings, boxes);
     if (onStarted)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QApplication;
+class QIcon;
 class Shell;
 
 // Runs the program; returns its exit code (0 after a normal end, 1 when start-up failed).
@@ -16,6 +17,9 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const EnvironmentLookup& en
 
 // The text of the start-up failure box for a failure of the given kind.
 QString startupFailureText(const char* kind, const QString& message);
+
+// The program's icon for the windows' captions and the taskbar entry.
+QIcon programIcon();
 
 // True when there is a display to show windows on (or Qt is told which platform to use).
 bool hasDisplay();

@@ -15,6 +15,11 @@ public:
     virtual void startupFailure(const QString& text) = 0;
 };
 
+// The least width of a box, so that the window manager's caption shows its whole title.
+int minimumBoxWidth(const QString& title);
+
+// The boxes keep their "OK" whatever language Qt's own texts are in; the two boxes of a running
+// program stay off the taskbar, which has the login window's entry only.
 class QtMessageBoxes final : public MessageBoxes {
 public:
     void simple(const QString& title, const QString& text) override;

@@ -4,6 +4,7 @@
 #include "CommandError.h"
 #include "Cp1251.h"
 #include "FullStop.h"
+#include "OffTaskbar.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -53,6 +54,10 @@ Shell::Shell(const Settings& settings, MessageBoxes& boxes) : settings_(settings
     form4_ = std::make_unique<TForm4>(*this);
     form5_ = std::make_unique<TForm5>(*this, settings_);
     form1_->installEventFilter(this);
+    // The login window's entry is the program's one entry on the taskbar.
+    for (QWidget* window : {form(FormId::Account), form(FormId::Author), form(FormId::Settings),
+                            form(FormId::Addons)})
+        keepOffTaskbar(window);
 }
 
 Shell::~Shell() {

@@ -1,13 +1,48 @@
 # The Debian package: `cpack -G DEB` in the build folder. Library dependencies are found by
-# dpkg-shlibdeps; the fonts and the browser launcher are named by hand.
+# dpkg-shlibdeps; the fonts, Qt's translations and the browser launcher are named by hand.
 set(CPACK_PACKAGE_NAME "kvilon-agent")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Kvilon agent developers <agent@kvilon.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop agent of the Kvilon paid-mail service")
-set(CPACK_PACKAGE_DESCRIPTION "A small desktop program for members of Kvilon: login window, account window with the service's agent feed, settings, author and add-ons windows.")
+# Debian's extended description, below the summary line: lines of at most 80 columns.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A small desktop program for members of Kvilon: a login window with a
+connection check, an account window with the service's agent feed, settings,
+author and add-ons windows. In Russian throughout.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6, libpsl5, fonts-wine | fonts-liberation, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6widgets6, libpsl5, fonts-wine | fonts-liberation, qt6-translations-l10n, xdg-utils")
 set(CPACK_STRIP_FILES ON)
+# Files 644 and folders 755 whatever the builder's umask; control files as dpkg wants them.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# --- The package's documentation: copyright, changelog and manual page -------------------------
+# Debian keeps them in /usr/share/doc/PACKAGE and /usr/share/man, the changelog and the page
+# compressed with `gzip -9n` (no name, no time: the same bytes on every build).
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(KVILON_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
+set(KVILON_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}")
+set(kvilon_compressed)
+foreach(source changelog kvilon-agent.1)
+  set(compressed "${PROJECT_BINARY_DIR}/packaging/${source}.gz")
+  add_custom_command(OUTPUT "${compressed}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/packaging"
+    COMMAND sh -c "\"$1\" -9n -c \"$2\" > \"$3\"" sh "${GZIP_PROGRAM}"
+            "${KVILON_PACKAGING_DIR}/${source}" "${compressed}"
+    DEPENDS "${KVILON_PACKAGING_DIR}/${source}"
+    VERBATIM)
+  list(APPEND kvilon_compressed "${compressed}")
+endforeach()
+add_custom_target(kvilon_package_docs ALL DEPENDS ${kvilon_compressed})
+install(FILES "${KVILON_PACKAGING_DIR}/copyright" "${PROJECT_BINARY_DIR}/packaging/changelog.gz"
+        DESTINATION "${KVILON_DOC_DIR}")
+install(FILES "${PROJECT_BINARY_DIR}/packaging/kvilon-agent.1.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# -------------------------------------------------------------------------------------------------
+
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Draws the agent's pictures: the two 1515 x 160 banners (login and account version) and the
-32 x 32, 16-colour program icon. Needs Debian's python3-pil and fonts-liberation.
-Run from this folder: ./draw-pictures.py"""
+"""Draws the agent's pictures: the two 1515 x 160 banners (login and account version), the
+32 x 32, 16-colour program icon (the window icon on an unscaled screen), and the icon drawn
+smoothly at 16 to 256 pixels and as SVG for menus, software centres and scaled screens.
+Needs Debian's python3-pil and fonts-liberation. Run from this folder: ./draw-pictures.py"""
 from PIL import Image, ImageDraw, ImageFont
 
 FONT_DIR = "/usr/share/fonts/truetype/liberation/"
@@ -44,8 +45,7 @@ def banner(with_words):
 
 
 def icon():
-    """The 32 x 32 program icon in 16 colours; the larger rendering is the same picture scaled
-    without smoothing, for menus that want more pixels."""
+    """The 32 x 32 program icon in 16 colours."""
     image = Image.new("RGB", (32, 32), (192, 192, 192))
     draw = ImageDraw.Draw(image)
     draw.ellipse([0, 0, 31, 31], fill=(0, 0, 128), outline=(255, 255, 255))
@@ -54,9 +54,60 @@ def icon():
     return image.quantize(colors=16)
 
 
+# The smooth icon, in units of a 32-unit square: a navy badge with a white rim, a white envelope
+# and a yellow stamp. The same shapes make the PNGs and the SVG.
+NAVY, WHITE, YELLOW, MAROON = "#00308a", "#ffffff", "#ffd23c", "#80201a"
+BADGE = (1, 1, 31, 31)
+ENVELOPE = (6.5, 10, 25.5, 22)
+STAMP = (20.5, 18.5, 27.5, 25.5)
+RIM, LINE = 1.2, 1.2
+
+
+def smooth_icon(size):
+    scale = size * 8 / 32  # drawn 8 times larger, then reduced with a good filter
+    big = Image.new("RGBA", (size * 8, size * 8), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(big)
+
+    def box(rect):
+        return [round(v * scale) for v in rect]
+
+    draw.ellipse(box(BADGE), fill=WHITE)
+    inset = (BADGE[0] + RIM, BADGE[1] + RIM, BADGE[2] - RIM, BADGE[3] - RIM)
+    draw.ellipse(box(inset), fill=NAVY)
+    x0, y0, x1, y1 = ENVELOPE
+    width = max(1, round(LINE * scale))
+    draw.rectangle(box(ENVELOPE), fill=WHITE, outline=NAVY, width=width)
+    flap = [(x0, y0), ((x0 + x1) / 2, y0 + (y1 - y0) * 0.6), (x1, y0)]
+    draw.line([(round(x * scale), round(y * scale)) for x, y in flap], fill=NAVY, width=width,
+              joint="curve")
+    draw.rectangle(box(STAMP), fill=YELLOW, outline=MAROON, width=width)
+    return big.resize((size, size), Image.LANCZOS)
+
+
+def svg_icon():
+    x0, y0, x1, y1 = ENVELOPE
+    sx0, sy0, sx1, sy1 = STAMP
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32">
+  <circle cx="16" cy="16" r="{15 - RIM / 2}" fill="{NAVY}" stroke="{WHITE}" stroke-width="{RIM}"/>
+  <rect x="{x0}" y="{y0}" width="{x1 - x0}" height="{y1 - y0}" fill="{WHITE}" stroke="{NAVY}"
+        stroke-width="{LINE}"/>
+  <polyline points="{x0},{y0} {(x0 + x1) / 2},{y0 + (y1 - y0) * 0.6:.1f} {x1},{y0}" fill="none"
+            stroke="{NAVY}" stroke-width="{LINE}" stroke-linejoin="round"/>
+  <rect x="{sx0}" y="{sy0}" width="{sx1 - sx0}" height="{sy1 - sy0}" fill="{YELLOW}"
+        stroke="{MAROON}" stroke-width="{LINE}"/>
+</svg>
+"""
+
+
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
 if __name__ == "__main__":
     banner(True).save("banners/login.jpg", quality=92)
     banner(False).save("banners/account.jpg", quality=92)
     small = icon()
     small.save("icons/kvilon-agent.png")
-    small.resize((128, 128), Image.NEAREST).save("icons/kvilon-agent-128.png")
+    for size in ICON_SIZES:
+        smooth_icon(size).save(f"icons/kvilon-agent-{size}.png", optimize=True)
+    with open("icons/kvilon-agent.svg", "w", encoding="utf-8") as svg:
+        svg.write(svg_icon())

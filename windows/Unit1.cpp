@@ -2,11 +2,14 @@
 // menu.
 #include "Unit1.h"
 
+#include "ButtonKeys.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
 
 #include <QDesktopServices>
 #include <QLayout>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QUrl>
 
 namespace {
@@ -17,11 +20,17 @@ TForm1::TForm1(WindowHost& host, const Settings& settings, QWidget* parent)
     : QMainWindow(parent), host_(host), settings_(settings) {
     setupUi(this);
     applyWindowFonts(this);
+    letEnterClickButtons(this);
     setCentralWidget(client);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(360, 420);
+
+    // F10 opens the menu, as Alt does; the items themselves keep no shortcut keys.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { MainMenu1->setActiveAction(N1->menuAction()); });
 
     if (!settings_.digestPageAddress.isEmpty()) {
         N7 = new QAction(QStringLiteral("Дополнения"), this);

@@ -2,6 +2,7 @@
 // and the way out.
 #include "Unit2.h"
 
+#include "ButtonKeys.h"
 #include "Cp1251.h"
 #include "FormFrame.h"
 #include "WindowHost.h"
@@ -29,6 +30,7 @@ TForm2::TForm2(WindowHost& host, const Settings& settings, TIdHTTP& feedClient, 
     : QWidget(parent), host_(host), settings_(settings), feedClient_(feedClient) {
     setupUi(this);
     applyWindowFonts(this);
+    letEnterClickButtons(this);
     setUpSizeableWindow(this, QPoint(539, 348), QSize(663, 418), palette().color(QPalette::Light));
 
     host_.connectCommand(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
@@ -41,7 +43,7 @@ void TForm2::showEvent(QShowEvent* event) {
     // The banner is decoded when the window is first shown rather than at start-up, while the
     // window is still hidden: a megabyte less before the login window appears.
     if (fon->pixmap().isNull())
-        fon->setPixmap(QPixmap(QStringLiteral(":/banners/account.jpg")));
+        fon->setPixmap(pictureForScreen(QPixmap(QStringLiteral(":/banners/account.jpg"))));
     QWidget::showEvent(event);
 }
 

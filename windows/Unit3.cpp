@@ -2,6 +2,7 @@
 // e-mail lines only look like links and do nothing.
 #include "Unit3.h"
 
+#include "ButtonKeys.h"
 #include "FormFrame.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
@@ -9,6 +10,7 @@
 TForm3::TForm3(WindowHost& host, QWidget* parent) : QWidget(parent), host_(host) {
     setupUi(this);
     applyWindowFonts(this);
+    letEnterClickButtons(this);
     setUpSizeableWindow(this, QPoint(232, 459), QSize(705, 440), palette().color(QPalette::Button));
 
     host_.connectCommand(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);

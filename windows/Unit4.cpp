@@ -2,6 +2,7 @@
 // nowhere; its only effects are on the interval field and closing itself.
 #include "Unit4.h"
 
+#include "ButtonKeys.h"
 #include "FormFrame.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
@@ -9,6 +10,7 @@
 TForm4::TForm4(WindowHost& host, QWidget* parent) : QWidget(parent), host_(host) {
     setupUi(this);
     applyWindowFonts(this);
+    letEnterClickButtons(this);
     setUpSizeableWindow(this, QPoint(806, 398), QSize(196, 231), QColor(255, 251, 240));
 
     // The check box sits on the button-highlight colour, not on the window's cream.

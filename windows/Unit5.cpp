@@ -2,6 +2,7 @@
 // the reply.
 #include "Unit5.h"
 
+#include "ButtonKeys.h"
 #include "CommandError.h"
 #include "Cp1251.h"
 #include "DigestText.h"
@@ -29,6 +30,7 @@ TForm5::TForm5(WindowHost& host, const Settings& settings, QWidget* parent)
     : QWidget(parent), host_(host), settings_(settings) {
     setupUi(this);
     applyWindowFonts(this);
+    letEnterClickButtons(this);
     setUpSizeableWindow(this, QPoint(597, 240), QSize(663, 640), palette().color(QPalette::Button));
 
     host_.connectCommand(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);

@@ -5,16 +5,24 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QPixmap>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 const char* const kWindowFontFile = "/usr/share/wine/fonts/ms_sans_serif.ttf";
 const char* const kWindowFamily = "MS Sans Serif";
 const char* const kScalableFamily = "Liberation Sans";
+// Metric-compatible with "Liberation Sans" (Debian's fonts-croscore), where that is missing.
+const char* const kScalableFallback = "Arimo";
 constexpr int kWindowPointSize = 8;
+constexpr double kLayoutDpi = 96;
 
 // The "Windows" style, with password fields showing "*" for every character.
 class ClassicStyle final : public QProxyStyle {
@@ -33,11 +41,25 @@ public:
 // The pictures live in this library; a static library's resources must be registered by hand.
 static void registerResources() { Q_INIT_RESOURCE(resources); }
 
+bool needsScalableFont(double devicePixelRatio, double logicalDpi) {
+    return std::abs(devicePixelRatio - 1) > 0.01 || std::abs(logicalDpi - kLayoutDpi) > 0.5;
+}
+
+bool screenNeedsScalableFont() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && needsScalableFont(screen->devicePixelRatio(), screen->logicalDotsPerInch());
+}
+
 bool applyWindowLook(QApplication& app) {
     registerResources();
     app.setStyle(new ClassicStyle);
+    QFont::insertSubstitution(kScalableFamily, kScalableFallback);
 
+    // On a scaled screen the bitmap face is not loaded at all, so that every text that names it,
+    // menus and boxes included, falls to the scalable stand-in.
     static const bool loaded = [] {
+        if (screenNeedsScalableFont())
+            return false;
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kWindowFontFile));
         return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kWindowFamily);
     }();
@@ -50,16 +72,62 @@ bool applyWindowLook(QApplication& app) {
     return loaded;
 }
 
+namespace {
+
+// The stand-in face measures a pixel or two wider than the bitmap one in a few texts. A
+// one-line caption sized to its text in the layout grows to its text instead of being cut, as
+// a caption that sizes itself does; its alignment says which way.
+void fitCaptionToText(QLabel* label) {
+    if (label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull())
+        return;
+    const QFontMetricsF metrics(label->font());
+    const QString text = label->text();
+    const int needed = int(std::ceil(std::max(metrics.horizontalAdvance(text),
+                                              metrics.boundingRect(text).right())));
+    const int extra = needed - label->contentsRect().width();
+    if (extra <= 0)
+        return;
+    QRect geometry = label->geometry();
+    const Qt::Alignment alignment = label->alignment();
+    if (alignment & Qt::AlignRight)
+        geometry.setLeft(geometry.left() - extra);
+    else if (alignment & Qt::AlignHCenter)
+        geometry.adjust(-extra / 2, 0, extra - extra / 2, 0);
+    else
+        geometry.setRight(geometry.right() + extra);
+    label->setGeometry(geometry);
+}
+
+} // namespace
+
 void applyWindowFonts(QWidget* window) {
+    const bool scaled = screenNeedsScalableFont();
     const QList<QWidget*> controls = window->findChildren<QWidget*>();
     for (QWidget* control : controls) {
+        auto* label = qobject_cast<QLabel*>(control);
+        if (label && scaled && !label->pixmap().isNull())
+            label->setPixmap(pictureForScreen(label->pixmap()));
         if (!control->testAttribute(Qt::WA_SetFont))
             continue;
         QFont font = control->font();
         if (font.family() == QLatin1String(kWindowFamily) &&
-            font.pointSize() != kWindowPointSize) {
+            (scaled || font.pointSize() != kWindowPointSize)) {
             font.setFamily(QString::fromLatin1(kScalableFamily));
             control->setFont(font);
         }
     }
+    if (scaled)
+        for (QLabel* label : window->findChildren<QLabel*>())
+            fitCaptionToText(label);
+}
+
+QPixmap pictureForScreen(const QPixmap& picture) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1;
+    if (std::abs(ratio - 1) <= 0.01 || picture.isNull() || picture.devicePixelRatio() != 1)
+        return picture;
+    QPixmap scaled = picture.scaled(picture.size() * ratio, Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
 }

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The program's one taskbar entry, on a real X server with a real window manager: starts Xvfb on a
+# free display and icewm, opens all five windows and the simple message box through the real
+# shell, and reads the window manager's client list with xprop. Exactly one window may lack the
+# skip-taskbar state: the login window, captioned "Kvilon агент (1.0)". Every service is started
+# here and stopped by its pid; every wait is bounded.
+#   taskbar-entries.sh ALL_WINDOWS_PROGRAM
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+pids=()
+stop() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap stop EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Polls a command every 0.1 s, for at most the given number of seconds.
+wait_for() {
+  local seconds=$1; shift
+  for ((tries = 0; tries < seconds * 10; tries++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+HOME="$work" icewm >"$work/icewm.log" 2>&1 &
+pids+=($!)
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wait_for 10 wm_ready || fail "icewm did not start: $(cat "$work/icewm.log")"
+
+QT_QPA_PLATFORM=xcb "$program" 60 >"$work/program.out" 2>"$work/program.err" &
+pids+=($!)
+wait_for 30 grep -q ready "$work/program.out" ||
+  fail "the windows did not open: $(cat "$work/program.err")"
+
+clients() { xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*' || true; }
+six_clients() { [ "$(clients | wc -l)" -ge 6 ]; }
+wait_for 10 six_clients || fail "the window manager manages $(clients | wc -l) windows, not 6"
+
+on_taskbar=()
+titled=0
+for id in $(clients); do
+  name=$(xprop -id "$id" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+  [ "$name" = "Kvilon агент (1.0)" ] && titled=$((titled + 1))
+  if ! xprop -id "$id" _NET_WM_STATE | grep -q '_NET_WM_STATE_SKIP_TASKBAR'; then
+    on_taskbar+=("$id")
+  fi
+done
+# The login window, the account window and the box carry the title.
+[ "$titled" -eq 3 ] || fail "$titled windows titled 'Kvilon агент (1.0)', not 3"
+[ "${#on_taskbar[@]}" -eq 1 ] ||
+  fail "${#on_taskbar[@]} windows on the taskbar: ${on_taskbar[*]:-none}"
+id=${on_taskbar[0]}
+name=$(xprop -id "$id" _NET_WM_NAME)
+grep -q -F '"Kvilon агент (1.0)"' <<<"$name" || fail "the one entry is $name"
+xprop -id "$id" WM_NAME | grep -q -F 'Kvilon' ||
+  fail "the one entry's WM_NAME: $(xprop -id "$id" WM_NAME)"
+# It is the login window, the one of fixed size.
+hints=$(xprop -id "$id" WM_NORMAL_HINTS)
+grep -q 'program specified minimum size: 654 by' <<<"$hints" ||
+  fail "the one entry is not the login window: $hints"
+echo "one taskbar entry among $(clients | wc -l) windows: $name"
