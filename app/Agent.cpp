@@ -1,6 +1,7 @@
 // Start-up and the start-up failure box.
 #include "Agent.h"
 
+#include "CommandLine.h"
 #include "FullStop.h"
 #include "Shell.h"
 #include "WindowLook.h"
@@ -21,12 +22,16 @@ QString startupFailureText(const char* kind, const QString& message) {
              QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(), message, ending);
 }
 
-int runAgent(QApplication& app, MessageBoxes& boxes, const EnvironmentLookup& environment,
+int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
              const std::function<void(Shell&)>& onStarted) {
     Settings settings;
     try {
-        settings = readSettings(environment);
+        const SourcedSettings sourced = readSettings(input);
+        for (const QString& note : sourced.notes)
+            printError(note);
+        settings = sourced.settings;
     } catch (const ESettingsError& failure) {
+        printError(failure.message());
         boxes.startupFailure(startupFailureText("ESettingsError", failure.message()));
         return 1;
     }
@@ -35,7 +40,8 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const EnvironmentLookup& en
 
     Shell shell(settings, boxes);
     if (onStarted)
-        QMetaObject::invokeMethod(&app, [&] { onStarted(shell); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [&] { onStarted(shell); }, Qt::QueuedConnection);
     return shell.run();
 }
 
