@@ -8,7 +8,8 @@ class PasswordKeyring;
 struct SettingsInput;
 
 // Runs the options given after the program's name and returns the exit code: 0 done, 1 failed
-// (one line on standard error), 2 a usage error (the usage on standard error).
+// (one line on standard error), 2 a usage error (the usage on standard error). --show-settings
+// asks input's keyring; the password options ask `keyring`.
 int runCommandLine(const QStringList& arguments, const SettingsInput& input,
                    PasswordKeyring& keyring);
 

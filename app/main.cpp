@@ -15,9 +15,11 @@ int main(int argc, char** argv) {
     makeProcessUndumpable();
     if (argc > 1) {
         QCoreApplication app(argc, argv);
-        // The user waits at the terminal and may have to answer the keyring's unlock prompt.
-        DesktopKeyring keyring(30s);
-        return runCommandLine(app.arguments(), SettingsInput::fromProcess(&keyring), keyring);
+        // Storing and removing may wait for the user to answer the keyring's unlock prompt;
+        // showing the settings asks as briefly as start-up does.
+        DesktopKeyring patient(30s);
+        DesktopKeyring brief(5s);
+        return runCommandLine(app.arguments(), SettingsInput::fromProcess(&brief), patient);
     }
     if (!hasDisplay()) {
         std::fputs("kvilon-agent: no display to show windows on (DISPLAY and WAYLAND_DISPLAY are "

@@ -33,10 +33,14 @@ QString settingOf(const Settings& settings, const QString& variable) {
 
 QString originText(const SettingSource& source) {
     switch (source.origin) {
-    case SettingOrigin::Default: return QStringLiteral("default");
-    case SettingOrigin::File: return QStringLiteral("file:") + source.name;
-    case SettingOrigin::Environment: return QStringLiteral("env:") + source.name;
-    case SettingOrigin::Keyring: return QStringLiteral("keyring:") + source.name;
+    case SettingOrigin::Default:
+        return QStringLiteral("default");
+    case SettingOrigin::File:
+        return QStringLiteral("file:") + source.name;
+    case SettingOrigin::Environment:
+        return QStringLiteral("env:") + source.name;
+    case SettingOrigin::Keyring:
+        return QStringLiteral("keyring:") + source.name;
     }
     return {};
 }
@@ -98,8 +102,8 @@ private slots:
         const int missing = int(FileKind::Missing);
         const int text = int(FileKind::Text);
         const QString noLogin = QStringLiteral("логин не задан: впишите login=ЛОГИН в FILE");
-        const QStringList defaults{"http://www.kvilon.ru", "", "", "", "default", "default",
-                                   "default", "default"};
+        const QStringList defaults{
+            "http://www.kvilon.ru", "", "", "", "default", "default", "default", "default"};
 
         QTest::newRow("missing file") << missing << QByteArray() << Environment{} << defaults
                                       << QString() << QStringList{noLogin};
@@ -109,9 +113,14 @@ private slots:
             << text
             << QByteArray("; comment\nservice_url = http://127.0.0.1:8080\nlogin = иван\n"
                           "digest_url = http://digest.example/md5?x=1\n")
-            << Environment{}
-            << QStringList{"http://127.0.0.1:8080", "иван", "", "http://digest.example/md5?x=1",
-                           "file:service_url", "file:login", "default", "file:digest_url"}
+            << Environment{} << QStringList{"http://127.0.0.1:8080",
+                                            "иван",
+                                            "",
+                                            "http://digest.example/md5?x=1",
+                                            "file:service_url",
+                                            "file:login",
+                                            "default",
+                                            "file:digest_url"}
             << QString() << QStringList{};
         QTest::newRow("environment only")
             << missing << QByteArray()
@@ -119,30 +128,36 @@ private slots:
                            {"KVILON_LOGIN", "me"},
                            {"KVILON_PASSWORD_MD5", kDigest},
                            {"KVILON_DIGEST_URL", "http://d.example/"}}
-            << QStringList{"http://svc.example:81", "me", kDigest, "http://d.example/",
-                           "env:KVILON_SERVICE_URL", "env:KVILON_LOGIN", "env:KVILON_PASSWORD_MD5",
+            << QStringList{"http://svc.example:81",
+                           "me",
+                           kDigest,
+                           "http://d.example/",
+                           "env:KVILON_SERVICE_URL",
+                           "env:KVILON_LOGIN",
+                           "env:KVILON_PASSWORD_MD5",
                            "env:KVILON_DIGEST_URL"}
             << QString() << QStringList{};
         QTest::newRow("both: the environment wins key by key")
             << text << QByteArray("service_url=http://file.example\nlogin=from-file\n")
             << Environment{{"KVILON_LOGIN", "from-env"}}
-            << QStringList{"http://file.example", "from-env", "", "", "file:service_url",
-                           "env:KVILON_LOGIN", "default", "default"}
+            << QStringList{"http://file.example", "from-env",         "",        "",
+                           "file:service_url",    "env:KVILON_LOGIN", "default", "default"}
             << QString() << QStringList{};
         QTest::newRow("an empty variable still overrides the file")
             << text << QByteArray("login=from-file\n") << Environment{{"KVILON_LOGIN", ""}}
-            << QStringList{"http://www.kvilon.ru", "", "", "", "default", "env:KVILON_LOGIN",
-                           "default", "default"}
+            << QStringList{"http://www.kvilon.ru", "",        "",       "", "default",
+                           "env:KVILON_LOGIN",     "default", "default"}
             << QString() << QStringList{noLogin};
         QTest::newRow("quoted value with a comma")
             << text << QByteArray("login=\"a,b\"\n") << Environment{}
-            << QStringList{"http://www.kvilon.ru", "a,b", "", "", "default", "file:login",
-                           "default", "default"}
+            << QStringList{"http://www.kvilon.ru", "a,b",     "",       "", "default",
+                           "file:login",           "default", "default"}
             << QString() << QStringList{};
         QTest::newRow("unknown key and a digest in the file are skipped")
-            << text << QByteArray("login=me\npassword_md5=" + kDigest.toLatin1() + "\n") << Environment{}
-            << QStringList{"http://www.kvilon.ru", "me", "", "", "default", "file:login",
-                           "default", "default"}
+            << text << QByteArray("login=me\npassword_md5=" + kDigest.toLatin1() + "\n")
+            << Environment{}
+            << QStringList{"http://www.kvilon.ru", "me",      "",       "", "default",
+                           "file:login",           "default", "default"}
             << QString()
             << QStringList{"FILE, ключ password_md5: такой настройки нет, ключ пропущен"};
 
@@ -155,16 +170,15 @@ private slots:
             << QStringLiteral("KVILON_DIGEST_URL: порт") << QStringList{};
         QTest::newRow("bad file value hidden by the environment")
             << text << QByteArray("login=a\tb\n") << Environment{{"KVILON_LOGIN", "me"}}
-            << QStringList{"http://www.kvilon.ru", "me", "", "", "default", "env:KVILON_LOGIN",
-                           "default", "default"}
+            << QStringList{"http://www.kvilon.ru", "me",      "",       "", "default",
+                           "env:KVILON_LOGIN",     "default", "default"}
             << QString() << QStringList{};
         QTest::newRow("unquoted comma in the file")
             << text << QByteArray("login=a,b\n") << Environment{} << QStringList{}
             << QStringLiteral("FILE, ключ login: значение с запятой") << QStringList{};
-        QTest::newRow("unreadable file") << int(FileKind::Directory) << QByteArray()
-                                         << Environment{} << QStringList{}
-                                         << QStringLiteral("FILE: файл настроек не читается")
-                                         << QStringList{};
+        QTest::newRow("unreadable file")
+            << int(FileKind::Directory) << QByteArray() << Environment{} << QStringList{}
+            << QStringLiteral("FILE: файл настроек не читается") << QStringList{};
     }
     void sources() {
         QFETCH(int, fileKind);
@@ -234,7 +248,8 @@ private slots:
         row("digest upper case is lower-cased", "KVILON_PASSWORD_MD5", kDigest.toUpper(), kDigest);
         same("empty digest", "KVILON_PASSWORD_MD5", "");
         same("digest page", "KVILON_DIGEST_URL", "http://digest.example/");
-        same("digest page with a query and port", "KVILON_DIGEST_URL", "http://d.example:8080/?a=1");
+        same("digest page with a query and port", "KVILON_DIGEST_URL",
+             "http://d.example:8080/?a=1");
         same("empty digest page", "KVILON_DIGEST_URL", "");
     }
     void accepted() {
