@@ -10,4 +10,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6, libpsl5, fonts-wine | fonts-liberation, xdg-utils")
 set(CPACK_STRIP_FILES ON)
+
+# Settings and the desktop keyring: dpkg-shlibdeps finds QtKeychain, but not the Secret Service
+# client library QtKeychain loads when it runs, so that one is named here. A commented example of
+# the settings file goes with the documentation.
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsecret-1-0")
+install(FILES "${PROJECT_SOURCE_DIR}/resources/kvilon-agent.conf"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/kvilon-agent")
+
 include(CPack)

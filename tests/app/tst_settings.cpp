@@ -228,6 +228,38 @@ private slots:
         }
     }
 
+    // The example that goes with the package reads as no settings at all, and each of its
+    // settings is accepted once its ";" is removed.
+    void exampleFile() {
+        SettingsInput input;
+        input.filePath = QStringLiteral(KVILON_EXAMPLE_SETTINGS);
+        const SourcedSettings commented = readSettings(input);
+        QVERIFY(commented.fileFound);
+        QCOMPARE(commented.settings.serviceBaseAddress, Settings{}.serviceBaseAddress);
+        QCOMPARE(commented.accountLogin.origin, SettingOrigin::Default);
+        QCOMPARE(commented.digestPageAddress.origin, SettingOrigin::Default);
+        QCOMPARE(commented.notes.size(), 1); // the login is not set
+
+        QFile example(input.filePath);
+        QVERIFY(example.open(QIODevice::ReadOnly));
+        QByteArray text = example.readAll();
+        text.replace("\n;service_url", "\nservice_url")
+            .replace("\n;login", "\nlogin")
+            .replace("\n;digest_url", "\ndigest_url");
+        QTemporaryDir folder;
+        input.filePath = folder.filePath(QStringLiteral("kvilon-agent.conf"));
+        QFile uncommented(input.filePath);
+        QVERIFY(uncommented.open(QIODevice::WriteOnly));
+        uncommented.write(text);
+        uncommented.close();
+        const SourcedSettings sourced = readSettings(input);
+        QCOMPARE(sourced.serviceBaseAddress.origin, SettingOrigin::File);
+        QCOMPARE(sourced.accountLogin.origin, SettingOrigin::File);
+        QCOMPARE(sourced.digestPageAddress.origin, SettingOrigin::File);
+        QCOMPARE(sourced.settings.accountLogin, QStringLiteral("your-login"));
+        QVERIFY(sourced.notes.isEmpty());
+    }
+
     void accepted_data() {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("value");
