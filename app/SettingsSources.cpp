@@ -63,7 +63,7 @@ void requireHttpAddress(const QString& where, const QString& value) {
         fail(where, QStringLiteral("в адресе нет имени сервера"));
     if (const QString port = parts.captured(2); !port.isEmpty()) {
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-        bool number = digits.match(port).hasMatch();
+        const bool number = digits.match(port).hasMatch();
         const int portNumber = port.toInt();
         if (!number || portNumber < 1 || portNumber > 65535)
             fail(where, QStringLiteral("порт в адресе должен быть числом от 1 до 65535"));
