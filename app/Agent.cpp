@@ -1,6 +1,7 @@
 // Start-up and the start-up failure box.
 #include "Agent.h"
 
+#include "CommandLine.h"
 #include "FullStop.h"
 #include "RussianQtTexts.h"
 #include "Shell.h"
@@ -33,13 +34,17 @@ QIcon programIcon() {
     return icon;
 }
 
-int runAgent(QApplication& app, MessageBoxes& boxes, const EnvironmentLookup& environment,
+int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
              const std::function<void(Shell&)>& onStarted) {
     loadRussianQtTexts(app);
     Settings settings;
     try {
-        settings = readSettings(environment);
+        const SourcedSettings sourced = readSettings(input);
+        for (const QString& note : sourced.notes)
+            printError(note);
+        settings = sourced.settings;
     } catch (const ESettingsError& failure) {
+        printError(failure.message());
         boxes.startupFailure(startupFailureText("ESettingsError", failure.message()));
         return 1;
     }
@@ -48,7 +53,8 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const EnvironmentLookup& en
 
     Shell shell(settings, boxes);
     if (onStarted)
-        QMetaObject::invokeMethod(&app, [&] { onStarted(shell); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [&] { onStarted(shell); }, Qt::QueuedConnection);
     return shell.run();
 }
 

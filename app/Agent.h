@@ -2,7 +2,7 @@
 #pragma once
 
 #include "MessageBoxes.h"
-#include "SettingsFromEnvironment.h"
+#include "SettingsSources.h"
 
 #include <functional>
 
@@ -12,7 +12,7 @@ class Shell;
 
 // Runs the program; returns its exit code (0 after a normal end, 1 when start-up failed).
 // onStarted, when given, is called with the shell once the windows exist (tests drive it).
-int runAgent(QApplication& app, MessageBoxes& boxes, const EnvironmentLookup& environment,
+int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
              const std::function<void(Shell&)>& onStarted = {});
 
 // The text of the start-up failure box for a failure of the given kind.

@@ -14,14 +14,11 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QtMessageBoxes boxes;
-    const auto noEnvironment = [](const char*) -> std::optional<QByteArray> {
-        return std::nullopt;
-    };
+    const SettingsInput noEnvironment; // no file, no variables, no keyring
     if (argc > 1 && std::strcmp(argv[1], "--count") == 0) {
         return runAgent(app, boxes, noEnvironment, [](Shell& shell) {
             for (FormId id :

@@ -45,4 +45,11 @@ install(FILES "${PROJECT_BINARY_DIR}/packaging/kvilon-agent.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 # -------------------------------------------------------------------------------------------------
 
+# Settings and the desktop keyring: dpkg-shlibdeps finds QtKeychain, but not the Secret Service
+# client library QtKeychain loads when it runs, so that one is named here. A commented example of
+# the settings file goes with the documentation.
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsecret-1-0")
+install(FILES "${PROJECT_SOURCE_DIR}/resources/kvilon-agent.conf"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/kvilon-agent")
+
 include(CPack)

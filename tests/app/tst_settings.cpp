@@ -1,15 +1,20 @@
-// The four settings from the environment: defaults, accepted values and refused ones.
-#include "SettingsFromEnvironment.h"
+// The four settings: the settings file, the environment over it, the checks every value goes
+// through whatever its source, and where a refused value is said to come from.
+#include "SettingsSources.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMap>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-using Environment = QMap<QString, QByteArray>;
+using Environment = QMap<QString, QString>;
 
 EnvironmentLookup lookupIn(const Environment& environment) {
-    return [environment](const char* name) -> std::optional<QByteArray> {
+    return [environment](const char* name) -> std::optional<QString> {
         const auto found = environment.find(QString::fromLatin1(name));
         if (found == environment.end())
             return std::nullopt;
@@ -17,7 +22,45 @@ EnvironmentLookup lookupIn(const Environment& environment) {
     };
 }
 
-const QByteArray kDigest = "5f4dcc3b5aa765d61d8327deb882cf99";
+const QString kDigest = QStringLiteral("5f4dcc3b5aa765d61d8327deb882cf99");
+
+QString settingOf(const Settings& settings, const QString& variable) {
+    return variable == "KVILON_SERVICE_URL"    ? settings.serviceBaseAddress
+           : variable == "KVILON_LOGIN"        ? settings.accountLogin
+           : variable == "KVILON_PASSWORD_MD5" ? settings.passwordDigest
+                                               : settings.digestPageAddress;
+}
+
+QString originText(const SettingSource& source) {
+    switch (source.origin) {
+    case SettingOrigin::Default:
+        return QStringLiteral("default");
+    case SettingOrigin::File:
+        return QStringLiteral("file:") + source.name;
+    case SettingOrigin::Environment:
+        return QStringLiteral("env:") + source.name;
+    case SettingOrigin::Keyring:
+        return QStringLiteral("keyring:") + source.name;
+    }
+    return {};
+}
+
+// A configuration folder of its own, given to the program as XDG_CONFIG_HOME.
+class ConfigHome {
+public:
+    ConfigHome() : previous_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", folder_.path().toLocal8Bit());
+    }
+    ~ConfigHome() { qputenv("XDG_CONFIG_HOME", previous_); }
+    Q_DISABLE_COPY_MOVE(ConfigHome)
+    QString folder() const { return folder_.path() + QStringLiteral("/kvilon-agent"); }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray previous_;
+};
+
+enum class FileKind { Missing, Text, Directory };
 
 } // namespace
 
@@ -26,67 +69,302 @@ class TestSettings : public QObject {
 
 private slots:
     void defaults() {
-        const Settings settings = readSettings(lookupIn({}));
+        const SourcedSettings sourced = readSettings(SettingsInput{});
+        const Settings& settings = sourced.settings;
         QCOMPARE(settings.serviceBaseAddress, QStringLiteral("http://www.kvilon.ru"));
         QCOMPARE(settings.accountLogin, QString());
         QCOMPARE(settings.passwordDigest, QString());
         QCOMPARE(settings.digestPageAddress, QString());
+        QVERIFY(!sourced.fileFound);
+    }
+
+    void fileFollowsTheConfigurationFolder() {
+        ConfigHome home;
+        QCOMPARE(settingsFilePath(), home.folder() + QStringLiteral("/kvilon-agent.conf"));
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(settingsFilePath(),
+                 QDir::homePath() + QStringLiteral("/.config/kvilon-agent/kvilon-agent.conf"));
+        qputenv("XDG_CONFIG_HOME", previous);
+    }
+
+    // The settings' sources as one table. `expected` holds the four values in the order
+    // service_url, login, password digest, digest_url, and after them where each came from;
+    // `refusal` is the start of the message for a row whose start-up must fail ("FILE" stands
+    // for the settings file's path).
+    void sources_data() {
+        QTest::addColumn<int>("fileKind");
+        QTest::addColumn<QByteArray>("fileText");
+        QTest::addColumn<Environment>("environment");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("notes");
+        const int missing = int(FileKind::Missing);
+        const int text = int(FileKind::Text);
+        const QString noLogin = QStringLiteral("логин не задан: впишите login=ЛОГИН в FILE");
+        const QStringList defaults{
+            "http://www.kvilon.ru", "", "", "", "default", "default", "default", "default"};
+
+        QTest::newRow("missing file") << missing << QByteArray() << Environment{} << defaults
+                                      << QString() << QStringList{noLogin};
+        QTest::newRow("empty file") << text << QByteArray() << Environment{} << defaults
+                                    << QString() << QStringList{noLogin};
+        QTest::newRow("file only")
+            << text
+            << QByteArray("; comment\nservice_url = http://127.0.0.1:8080\nlogin = иван\n"
+                          "digest_url = http://digest.example/md5?x=1\n")
+            << Environment{} << QStringList{"http://127.0.0.1:8080",
+                                            "иван",
+                                            "",
+                                            "http://digest.example/md5?x=1",
+                                            "file:service_url",
+                                            "file:login",
+                                            "default",
+                                            "file:digest_url"}
+            << QString() << QStringList{};
+        QTest::newRow("environment only")
+            << missing << QByteArray()
+            << Environment{{"KVILON_SERVICE_URL", "http://svc.example:81"},
+                           {"KVILON_LOGIN", "me"},
+                           {"KVILON_PASSWORD_MD5", kDigest},
+                           {"KVILON_DIGEST_URL", "http://d.example/"}}
+            << QStringList{"http://svc.example:81",
+                           "me",
+                           kDigest,
+                           "http://d.example/",
+                           "env:KVILON_SERVICE_URL",
+                           "env:KVILON_LOGIN",
+                           "env:KVILON_PASSWORD_MD5",
+                           "env:KVILON_DIGEST_URL"}
+            << QString() << QStringList{};
+        QTest::newRow("both: the environment wins key by key")
+            << text << QByteArray("service_url=http://file.example\nlogin=from-file\n")
+            << Environment{{"KVILON_LOGIN", "from-env"}}
+            << QStringList{"http://file.example", "from-env",         "",        "",
+                           "file:service_url",    "env:KVILON_LOGIN", "default", "default"}
+            << QString() << QStringList{};
+        QTest::newRow("an empty variable still overrides the file")
+            << text << QByteArray("login=from-file\n") << Environment{{"KVILON_LOGIN", ""}}
+            << QStringList{"http://www.kvilon.ru", "",        "",       "", "default",
+                           "env:KVILON_LOGIN",     "default", "default"}
+            << QString() << QStringList{noLogin};
+        QTest::newRow("quoted value with a comma")
+            << text << QByteArray("login=\"a,b\"\n") << Environment{}
+            << QStringList{"http://www.kvilon.ru", "a,b",     "",       "", "default",
+                           "file:login",           "default", "default"}
+            << QString() << QStringList{};
+        QTest::newRow("unknown key and a digest in the file are skipped")
+            << text << QByteArray("login=me\npassword_md5=" + kDigest.toLatin1() + "\n")
+            << Environment{}
+            << QStringList{"http://www.kvilon.ru", "me",      "",       "", "default",
+                           "file:login",           "default", "default"}
+            << QString()
+            << QStringList{"FILE, ключ password_md5: такой настройки нет, ключ пропущен"};
+
+        QTest::newRow("bad value from the file")
+            << text << QByteArray("service_url=http://127.0.0.1:99999\n") << Environment{}
+            << QStringList{} << QStringLiteral("FILE, ключ service_url: порт") << QStringList{};
+        QTest::newRow("bad value from the environment over a good file")
+            << text << QByteArray("digest_url=http://d.example/\n")
+            << Environment{{"KVILON_DIGEST_URL", "http://d.example:0/"}} << QStringList{}
+            << QStringLiteral("KVILON_DIGEST_URL: порт") << QStringList{};
+        QTest::newRow("bad file value hidden by the environment")
+            << text << QByteArray("login=a\tb\n") << Environment{{"KVILON_LOGIN", "me"}}
+            << QStringList{"http://www.kvilon.ru", "me",      "",       "", "default",
+                           "env:KVILON_LOGIN",     "default", "default"}
+            << QString() << QStringList{};
+        QTest::newRow("unquoted comma in the file")
+            << text << QByteArray("login=a,b\n") << Environment{} << QStringList{}
+            << QStringLiteral("FILE, ключ login: значение с запятой") << QStringList{};
+        QTest::newRow("unreadable file")
+            << int(FileKind::Directory) << QByteArray() << Environment{} << QStringList{}
+            << QStringLiteral("FILE: файл настроек не читается") << QStringList{};
+    }
+    void sources() {
+        QFETCH(int, fileKind);
+        QFETCH(QByteArray, fileText);
+        QFETCH(Environment, environment);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, notes);
+
+        ConfigHome home;
+        const QString path = settingsFilePath();
+        QVERIFY(QDir().mkpath(home.folder()));
+        if (FileKind(fileKind) == FileKind::Text) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fileText);
+        } else if (FileKind(fileKind) == FileKind::Directory) {
+            QVERIFY(QDir().mkpath(path));
+        }
+        refusal.replace(QStringLiteral("FILE"), path);
+        for (QString& note : notes)
+            note.replace(QStringLiteral("FILE"), path);
+
+        SettingsInput input;
+        input.filePath = path;
+        input.environment = lookupIn(environment);
+        try {
+            const SourcedSettings sourced = readSettings(input);
+            QVERIFY2(refusal.isEmpty(), "the settings were accepted");
+            const Settings& s = sourced.settings;
+            const QStringList read{s.serviceBaseAddress,
+                                   s.accountLogin,
+                                   s.passwordDigest,
+                                   s.digestPageAddress,
+                                   originText(sourced.serviceBaseAddress),
+                                   originText(sourced.accountLogin),
+                                   originText(sourced.passwordDigest),
+                                   originText(sourced.digestPageAddress)};
+            QCOMPARE(read, expected);
+            QCOMPARE(sourced.fileFound, FileKind(fileKind) != FileKind::Missing);
+            QCOMPARE(sourced.notes.size(), notes.size());
+            for (qsizetype i = 0; i < notes.size(); ++i)
+                QVERIFY2(sourced.notes[i].startsWith(notes[i]), qPrintable(sourced.notes[i]));
+        } catch (const ESettingsError& failure) {
+            QVERIFY2(!refusal.isEmpty(), qPrintable(failure.message()));
+            QVERIFY2(failure.message().startsWith(refusal), qPrintable(failure.message()));
+        }
+    }
+
+    // The example that goes with the package reads as no settings at all, and each of its
+    // settings is accepted once its ";" is removed.
+    void exampleFile() {
+        SettingsInput input;
+        input.filePath = QStringLiteral(KVILON_EXAMPLE_SETTINGS);
+        const SourcedSettings commented = readSettings(input);
+        QVERIFY(commented.fileFound);
+        QCOMPARE(commented.settings.serviceBaseAddress, Settings{}.serviceBaseAddress);
+        QCOMPARE(commented.accountLogin.origin, SettingOrigin::Default);
+        QCOMPARE(commented.digestPageAddress.origin, SettingOrigin::Default);
+        QCOMPARE(commented.notes.size(), 1); // the login is not set
+
+        QFile example(input.filePath);
+        QVERIFY(example.open(QIODevice::ReadOnly));
+        QByteArray text = example.readAll();
+        text.replace("\n;service_url", "\nservice_url")
+            .replace("\n;login", "\nlogin")
+            .replace("\n;digest_url", "\ndigest_url");
+        QTemporaryDir folder;
+        input.filePath = folder.filePath(QStringLiteral("kvilon-agent.conf"));
+        QFile uncommented(input.filePath);
+        QVERIFY(uncommented.open(QIODevice::WriteOnly));
+        uncommented.write(text);
+        uncommented.close();
+        const SourcedSettings sourced = readSettings(input);
+        QCOMPARE(sourced.serviceBaseAddress.origin, SettingOrigin::File);
+        QCOMPARE(sourced.accountLogin.origin, SettingOrigin::File);
+        QCOMPARE(sourced.digestPageAddress.origin, SettingOrigin::File);
+        QCOMPARE(sourced.settings.accountLogin, QStringLiteral("your-login"));
+        QVERIFY(sourced.notes.isEmpty());
     }
 
     void accepted_data() {
         QTest::addColumn<QString>("variable");
-        QTest::addColumn<QByteArray>("value");
-        QTest::newRow("service on a port") << "KVILON_SERVICE_URL" << QByteArray("http://127.0.0.1:8080");
-        QTest::newRow("service, upper-case scheme") << "KVILON_SERVICE_URL" << QByteArray("HTTP://Kvilon.example");
-        QTest::newRow("Cyrillic login") << "KVILON_LOGIN" << QByteArray("пользователь");
-        QTest::newRow("digest") << "KVILON_PASSWORD_MD5" << kDigest;
-        QTest::newRow("empty digest") << "KVILON_PASSWORD_MD5" << QByteArray();
-        QTest::newRow("digest page") << "KVILON_DIGEST_URL" << QByteArray("http://digest.example/");
-        QTest::newRow("empty digest page") << "KVILON_DIGEST_URL" << QByteArray();
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* name, const char* variable, const QString& value,
+                            const QString& expected) {
+            QTest::newRow(name) << QString::fromLatin1(variable) << value << expected;
+        };
+        const auto same = [&](const char* name, const char* variable, const QString& value) {
+            row(name, variable, value, value);
+        };
+        same("service on a port", "KVILON_SERVICE_URL", "http://127.0.0.1:8080");
+        same("service on the highest port", "KVILON_SERVICE_URL", "http://127.0.0.1:65535");
+        same("service, upper-case scheme", "KVILON_SERVICE_URL", "HTTP://Kvilon.example");
+        same("service with a path", "KVILON_SERVICE_URL", "http://kvilon.example/agent");
+        same("Cyrillic login", "KVILON_LOGIN", "пользователь");
+        same("digest", "KVILON_PASSWORD_MD5", kDigest);
+        row("digest upper case is lower-cased", "KVILON_PASSWORD_MD5", kDigest.toUpper(), kDigest);
+        same("empty digest", "KVILON_PASSWORD_MD5", "");
+        same("digest page", "KVILON_DIGEST_URL", "http://digest.example/");
+        same("digest page with a query and port", "KVILON_DIGEST_URL",
+             "http://d.example:8080/?a=1");
+        same("empty digest page", "KVILON_DIGEST_URL", "");
     }
     void accepted() {
         QFETCH(QString, variable);
-        QFETCH(QByteArray, value);
-        const Settings settings = readSettings(lookupIn({{variable, value}}));
-        const QString read = variable == "KVILON_SERVICE_URL"    ? settings.serviceBaseAddress
-                             : variable == "KVILON_LOGIN"        ? settings.accountLogin
-                             : variable == "KVILON_PASSWORD_MD5" ? settings.passwordDigest
-                                                                 : settings.digestPageAddress;
-        QCOMPARE(read, QString::fromUtf8(value));
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        SettingsInput input;
+        input.environment = lookupIn({{variable, value}});
+        QCOMPARE(settingOf(readSettings(input).settings, variable), expected);
     }
 
-    // Each refusal names the variable and never shows the value it was given.
+    // Each refusal names the variable and never shows the value it was given; the same values
+    // from the file name the file and its key.
     void refused_data() {
         QTest::addColumn<QString>("variable");
-        QTest::addColumn<QByteArray>("value");
-        QTest::newRow("service not http") << "KVILON_SERVICE_URL" << QByteArray("https://kvilon.example");
-        QTest::newRow("service empty") << "KVILON_SERVICE_URL" << QByteArray("");
-        QTest::newRow("service ends in /") << "KVILON_SERVICE_URL" << QByteArray("http://kvilon.example/");
-        QTest::newRow("service with CR LF") << "KVILON_SERVICE_URL" << QByteArray("http://a\r\nX-Evil: 1");
-        QTest::newRow("login with LF") << "KVILON_LOGIN" << QByteArray("me\nHost: other");
-        QTest::newRow("login with tab") << "KVILON_LOGIN" << QByteArray("me\tyou");
-        QTest::newRow("login with DEL") << "KVILON_LOGIN" << QByteArray("me\x7f");
-        QTest::newRow("digest upper case") << "KVILON_PASSWORD_MD5" << kDigest.toUpper();
-        QTest::newRow("digest too short") << "KVILON_PASSWORD_MD5" << kDigest.left(31);
-        QTest::newRow("digest too long") << "KVILON_PASSWORD_MD5" << kDigest + "0";
-        QTest::newRow("digest not hex") << "KVILON_PASSWORD_MD5" << QByteArray(32, 'g');
-        QTest::newRow("digest with CR") << "KVILON_PASSWORD_MD5" << kDigest.left(31) + "\r";
-        QTest::newRow("digest page not http") << "KVILON_DIGEST_URL" << QByteArray("ftp://digest.example/");
-        QTest::newRow("digest page with NUL-like control") << "KVILON_DIGEST_URL" << QByteArray("http://d\x01/");
+        QTest::addColumn<QString>("value");
+        const auto row = [](const char* name, const char* variable, const QString& value) {
+            QTest::newRow(name) << QString::fromLatin1(variable) << value;
+        };
+        row("service not http", "KVILON_SERVICE_URL", "https://kvilon.example");
+        row("service empty", "KVILON_SERVICE_URL", "");
+        row("service ends in /", "KVILON_SERVICE_URL", "http://kvilon.example/");
+        row("service with CR LF", "KVILON_SERVICE_URL", "http://a\r\nX-Evil: 1");
+        row("service port too high", "KVILON_SERVICE_URL", "http://127.0.0.1:99999");
+        row("service port zero", "KVILON_SERVICE_URL", "http://127.0.0.1:0");
+        row("service port not a number", "KVILON_SERVICE_URL", "http://127.0.0.1:8o");
+        row("service without host", "KVILON_SERVICE_URL", "http://");
+        row("service with only a port", "KVILON_SERVICE_URL", "http://:8080");
+        row("service with a user name", "KVILON_SERVICE_URL", "http://me@kvilon.example");
+        row("service with a query", "KVILON_SERVICE_URL", "http://kvilon.example?x=1");
+        row("service with a fragment", "KVILON_SERVICE_URL", "http://kvilon.example#top");
+        row("service with a space in the host", "KVILON_SERVICE_URL", "http://kvilon example");
+        row("login with LF", "KVILON_LOGIN", "me\nHost: other");
+        row("login with tab", "KVILON_LOGIN", "me\tyou");
+        row("login with DEL", "KVILON_LOGIN", "me\x7f");
+        row("digest too short", "KVILON_PASSWORD_MD5", kDigest.left(31));
+        row("digest too long", "KVILON_PASSWORD_MD5", kDigest + "0");
+        row("digest not hex", "KVILON_PASSWORD_MD5", QString(32, 'g'));
+        row("digest with CR", "KVILON_PASSWORD_MD5", kDigest.left(31) + "\r");
+        row("digest with spaces", "KVILON_PASSWORD_MD5", " " + kDigest);
+        row("digest page not http", "KVILON_DIGEST_URL", "ftp://digest.example/");
+        row("digest page with NUL-like control", "KVILON_DIGEST_URL", "http://d\x01/");
+        row("digest page port too high", "KVILON_DIGEST_URL", "http://d.example:65536/");
+        row("digest page without host", "KVILON_DIGEST_URL", "http:///md5");
     }
     void refused() {
         QFETCH(QString, variable);
-        QFETCH(QByteArray, value);
+        QFETCH(QString, value);
+        SettingsInput input;
+        input.environment = lookupIn({{variable, value}});
+        checkRefusal(input, variable + ": ", value, variable == "KVILON_PASSWORD_MD5");
+
+        // The digest has no key in the file; every other value is refused there too.
+        if (variable == "KVILON_PASSWORD_MD5")
+            return;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("kvilon-agent.conf"));
+        const QString key = variable == "KVILON_SERVICE_URL" ? QStringLiteral("service_url")
+                            : variable == "KVILON_LOGIN"     ? QStringLiteral("login")
+                                                             : QStringLiteral("digest_url");
+        // Written as QSettings writes it, so that control characters survive as escapes.
+        {
+            QSettings writer(path, QSettings::IniFormat);
+            writer.setValue(key, value);
+        }
+        SettingsInput fromFile;
+        fromFile.filePath = path;
+        checkRefusal(fromFile, path + ", ключ " + key + ": ", value, false);
+    }
+
+private:
+    static void checkRefusal(const SettingsInput& input, const QString& where, const QString& value,
+                             bool secret) {
         try {
-            readSettings(lookupIn({{variable, value}}));
+            readSettings(input);
             QFAIL("the value was accepted");
         } catch (const ESettingsError& failure) {
-            QVERIFY2(failure.message().startsWith(variable + ": "), qPrintable(failure.message()));
+            QVERIFY2(failure.message().startsWith(where), qPrintable(failure.message()));
+            const QString what = failure.message().mid(where.size());
             if (!value.isEmpty())
-                QVERIFY2(!failure.message().contains(QString::fromUtf8(value)),
-                         qPrintable(failure.message()));
-            if (variable == "KVILON_PASSWORD_MD5")
-                QVERIFY(!failure.message().contains(QString::fromUtf8(value.left(8))));
+                QVERIFY2(!what.contains(value), qPrintable(failure.message()));
+            if (secret)
+                QVERIFY(!failure.message().contains(value.left(8)));
         }
     }
 };

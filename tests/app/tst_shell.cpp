@@ -246,14 +246,13 @@ private slots:
     void badSettingEndsStartUpWithTheFailureBox() {
         RecordingBoxes boxes;
         bool started = false;
-        const int code = runAgent(
-            *qApp, boxes,
-            [](const char* name) -> std::optional<QByteArray> {
-                if (qstrcmp(name, "KVILON_PASSWORD_MD5") == 0)
-                    return QByteArray("0123456789ABCDEF0123456789abcdef");
-                return std::nullopt;
-            },
-            [&](Shell&) { started = true; });
+        SettingsInput input;
+        input.environment = [](const char* name) -> std::optional<QString> {
+            if (qstrcmp(name, "KVILON_PASSWORD_MD5") == 0)
+                return QStringLiteral("0123456789ABCDEF0123456789abcdeX");
+            return std::nullopt;
+        };
+        const int code = runAgent(*qApp, boxes, input, [&](Shell&) { started = true; });
         QCOMPARE(code, 1);
         QVERIFY(!started);
         QCOMPARE(boxes.startupFailures.size(), 1);
@@ -262,7 +261,7 @@ private slots:
         QVERIFY2(text.contains(QRegularExpression("at [0-9A-F]{8}\\.\r\nKVILON_PASSWORD_MD5: ")),
                  qPrintable(text));
         QVERIFY(text.endsWith(".\r\n"));
-        QVERIFY(!text.contains("0123456789ABCDEF"));
+        QVERIFY(!text.contains("0123456789ABCDEF", Qt::CaseInsensitive));
         QCOMPARE(visibleWindows(), QList<QWidget*>{});
     }
 
@@ -270,7 +269,7 @@ private slots:
         RecordingBoxes boxes;
         bool loginVisible = false;
         const int code = runAgent(
-            *qApp, boxes, [](const char*) -> std::optional<QByteArray> { return std::nullopt; },
+            *qApp, boxes, SettingsInput{},
             [&](Shell& shell) {
                 loginVisible = shell.form1().isVisible();
                 shell.endProgram();

@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(dpkg-deb -f "$deb" Version)" = 1.0 ] || fail "version: $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in 'libqt6widgets6' 'libqt6gui6' 'libpsl5' 'fonts-wine | fonts-liberation' \
-              'qt6-translations-l10n' 'xdg-utils'; do
+              'qt6-translations-l10n' 'xdg-utils' 'libqt6keychain1' 'libsecret-1-0'; do
   grep -q -F -- "$needed" <<<"$depends" || fail "Depends lacks '$needed': $depends"
 done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
@@ -23,7 +23,8 @@ icons=./usr/share/icons/hicolor
 for path in ./usr/bin/kvilon-agent ./usr/share/applications/kvilon-agent.desktop \
             ./usr/share/metainfo/ru.kvilon.agent.metainfo.xml \
             ./usr/share/doc/kvilon-agent/copyright ./usr/share/doc/kvilon-agent/changelog.gz \
-            ./usr/share/man/man1/kvilon-agent.1.gz $icons/scalable/apps/kvilon-agent.svg; do
+            ./usr/share/man/man1/kvilon-agent.1.gz $icons/scalable/apps/kvilon-agent.svg \
+            ./usr/share/doc/kvilon-agent/kvilon-agent.conf; do
   grep -q -x -F -- "$path" <<<"$files" || fail "missing $path"
 done
 # Nothing from the build or the tests goes into the package.

@@ -1,0 +1,41 @@
+// The password digest in the desktop keyring (the Secret Service over D-Bus: GNOME Keyring,
+// KWallet, KeePassXC), one entry per login under the service name "kvilon-agent".
+#pragma once
+
+#include "CommandError.h"
+
+#include <QString>
+#include <chrono>
+#include <optional>
+
+// No keyring answered (no session bus, no Secret Service, locked and dismissed, no answer in
+// time) or it refused; the message is one line in the program's words.
+class EKeyringError : public ECommandError {
+public:
+    using ECommandError::ECommandError;
+};
+
+inline const QString kKeyringService = QStringLiteral("kvilon-agent");
+
+class PasswordKeyring {
+public:
+    virtual ~PasswordKeyring() = default;
+    // Nothing stored for the login: nullopt. Each throws EKeyringError.
+    virtual std::optional<QString> readDigest(const QString& login) = 0;
+    virtual void storeDigest(const QString& login, const QString& digest) = 0;
+    // Returns false when nothing was stored for the login.
+    virtual bool forgetDigest(const QString& login) = 0;
+};
+
+// The real keyring through QtKeychain. Each call waits at most `bound` for an answer, running a
+// local event loop meanwhile, so that a keyring that never answers cannot hang the program.
+class DesktopKeyring final : public PasswordKeyring {
+public:
+    explicit DesktopKeyring(std::chrono::milliseconds bound) : bound_(bound) {}
+    std::optional<QString> readDigest(const QString& login) override;
+    void storeDigest(const QString& login, const QString& digest) override;
+    bool forgetDigest(const QString& login) override;
+
+private:
+    std::chrono::milliseconds bound_;
+};

@@ -1,0 +1,15 @@
+// Reading a password for --set-password: typed on the terminal without echo, or one line of
+// standard input when that is not a terminal (a pipe, a file, a script).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Prompts on standard error when standard input is a terminal. Returns the line without its line
+// ending; throws ECommandError when standard input ends before a line is given.
+QByteArray readPasswordLine(const QString& prompt);
+
+// The password's MD5 digest as the service keeps it: of the password's Windows-1251 bytes, as
+// its pages send them; 32 lower-case hexadecimal digits. Throws ECommandError for an empty
+// password or one with a character Windows-1251 cannot hold.
+QString passwordDigest(const QByteArray& localText);

@@ -1,0 +1,84 @@
+// The password digest leaves no trace: a program the agent starts to open an address does not
+// inherit it, and the process cannot be dumped.
+#include "Agent.h"
+#include "ProcessSecrets.h"
+#include "RecordingBoxes.h"
+#include "Shell.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <sys/prctl.h>
+
+namespace {
+
+const QByteArray kDigest = "0cc175b9c0f1b6a831c399e269772661";
+
+// Opens an address the way a browser launcher would be started: as a child process, which here
+// prints the environment it inherited.
+class EnvironmentOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+    QByteArray childEnvironment;
+public slots:
+    void open(const QUrl& url) {
+        urls << url;
+        QProcess child;
+        child.start(QStringLiteral("env"), {});
+        if (child.waitForFinished(10000))
+            childEnvironment = child.readAllStandardOutput();
+    }
+};
+
+} // namespace
+
+class TestSecrets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void programsOpenedByTheAgentInheritNoDigest() {
+        qputenv("KVILON_PASSWORD_MD5", kDigest.toUpper());
+        qputenv("KVILON_LOGIN", "me");
+        const SettingsInput input = SettingsInput::fromProcess(nullptr);
+        QVERIFY(!qEnvironmentVariableIsSet("KVILON_PASSWORD_MD5"));
+        QCOMPARE(readSettings(input).settings.passwordDigest, QString::fromLatin1(kDigest));
+
+        EnvironmentOpener opener;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &opener, "open");
+        RecordingBoxes boxes;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(20000);
+        const int code = runAgent(*qApp, boxes, input, [](Shell& shell) {
+            auto* link = shell.form1().findChild<QLabel*>(QStringLiteral("StaticText2"));
+            QTest::mouseClick(link, Qt::LeftButton);
+            shell.endProgram();
+        });
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        qunsetenv("KVILON_LOGIN");
+
+        QCOMPARE(code, 0);
+        QCOMPARE(opener.urls.size(), 1);
+        QVERIFY2(opener.childEnvironment.contains("KVILON_LOGIN=me\n"), opener.childEnvironment);
+        QVERIFY(!opener.childEnvironment.contains("KVILON_PASSWORD_MD5"));
+        QVERIFY(!opener.childEnvironment.contains(kDigest));
+        QVERIFY(!opener.childEnvironment.contains(kDigest.toUpper()));
+        QVERIFY(boxes.startupFailures.isEmpty());
+    }
+
+    void processCannotBeDumped() {
+        QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
+        makeProcessUndumpable();
+        QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    }
+};
+
+QTEST_MAIN(TestSecrets)
+#include "tst_secrets.moc"
