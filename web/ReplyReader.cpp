@@ -189,6 +189,10 @@ void ReplyReader::makeRoom(std::string& body, std::size_t count) {
     if (body.capacity() - body.size() < count) {
         std::size_t capacity =
             std::max({body.size() * 2, body.size() + count, body.size() + capacity_});
+        // Never room for more than the limit allows.
+        const std::uint64_t remaining = bodyLimit_ - std::min(bodyBytes_, bodyLimit_);
+        if (remaining < capacity - body.size())
+            capacity = body.size() + std::max(count, static_cast<std::size_t>(remaining));
         if (declaredEnd_ > 0) {
             // declaredEnd_ covers `count`: the framing never asks for bytes past it.
             capacity =
