@@ -1,9 +1,11 @@
 // Fuzz target: the cookie store fed with a peer's "Set-Cookie" values, and the "Cookie" header it
 // writes into later requests. What a peer sets must never put a control character into our own
-// request, nor reach a host it does not fit.
+// request, nor reach a host it does not fit, nor be stored for a public suffix other than the host.
 //
 // Input, in lines: the request's host, its target, then one "Set-Cookie" value per line.
 #include "CookieStore.h"
+
+#include <libpsl.h>
 
 #include <chrono>
 #include <cstdint>
@@ -60,12 +62,20 @@ void checkStore(const web::CookieStore& store, std::string_view host) {
             fail("a cookie domain is not in lower case");
         if (cookie.path.empty() || cookie.path.front() != '/')
             fail("a cookie path does not start with /");
+        // The host as cookies see it: "example.com." is "example.com".
         std::string lowerHost(host);
         for (char& c : lowerHost)
             if (c >= 'A' && c <= 'Z')
                 c = char(c - 'A' + 'a');
+        while (!lowerHost.empty() && lowerHost.back() == '.')
+            lowerHost.pop_back();
         if (!web::domainMatches(lowerHost, cookie.domain))
             fail("a cookie was stored for a domain its host does not fit");
+        // Asked with and without a trailing dot: either spelling names the same suffix.
+        if (cookie.domain != lowerHost &&
+            (psl_is_public_suffix(psl_builtin(), cookie.domain.c_str()) ||
+             psl_is_public_suffix(psl_builtin(), (cookie.domain + ".").c_str())))
+            fail("a cookie was stored for a public suffix other than its host");
     }
 }
 

@@ -33,6 +33,19 @@ REPLIES = {
     + b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\nabc",
     "huge-length": WHOLE + b"HTTP/1.1 200 OK\r\nContent-Length: 9999999999999999\r\n\r\nabc",
     "long-line": ODD_PIECES + b"HTTP/1.1 200 " + b"x" * 16372 + b"\n\n",
+    "empty-lines-before-status": ODD_PIECES
+    + b"\r\n\nHTTP/1.1 100 Continue\r\n\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+    "too-many-empty-lines": WHOLE + b"\r\n" * 17 + b"HTTP/1.1 200 OK\r\n\r\n",
+    # A first byte of 7 chooses the whole-reply buffer and the 100-byte body limit.
+    "over-the-limit": b"\x07\x00"
+    + b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n"
+    + b"a" * 64
+    + b"\r\n40\r\n"
+    + b"b" * 64
+    + b"\r\n0\r\n\r\n",
+    "failing-body-over-the-limit": b"\x04\x02\x05\x00"
+    + b"HTTP/1.1 404 Not Found\r\n\r\n"
+    + b"x" * 300,
 }
 
 COOKIES = {
@@ -43,6 +56,8 @@ COOKIES = {
     b"a=x; Max-Age=0\ne=5; expires=Sun, 06 Nov 1994 08:49:37 GMT\n",
     "public-suffix": b"www.example.co.uk\n/\na=1; Domain=co.uk\nb=2; Domain=example.co.uk\n"
     b"c=3; Domain=com\n",
+    "trailing-dot": b"attacker.co.uk.\n/\na=1; Domain=co.uk.\nb=2; Domain=.github.io.\n"
+    b"c=3; Domain=attacker.co.uk..\nd=4; Domain=.\n",
     "ip-address": b"127.0.0.1\n/index.php\na=1; Domain=0.0.1\nb=2\n",
     "control-characters": b"h.test\n/\na=1\rX: y\n a = b c ; Path=/\nd=\t4\n",
 }

@@ -1,10 +1,12 @@
 // Fuzz target: reading replies as the client reads them, from the status line to the end of the
-// body, several replies in a row as on a kept-alive connection. The first bytes of an input
-// choose the reader's buffer size and the sizes of the pieces the peer's bytes arrive in; the
-// rest is what the peer sent. Every input is read twice, split as chosen and whole, and both
+// body, several replies in a row as on a kept-alive connection: a success's body kept up to the
+// body limit, a failing reply's body thrown away. The first bytes of an input choose the reader's
+// buffer size, its body limit and the sizes of the pieces the peer's bytes arrive in; the rest is
+// what the peer sent. Every input is read twice, split as chosen and whole, and both
 // reads must agree: the network's way of cutting a reply must never change what it reads as.
 //
-// Input: [buffer choice] [piece count n] [n piece sizes, 0 = as much as asked for] [peer bytes]
+// Input: [buffer and limit choice] [piece count n] [n piece sizes, 0 = as much as asked for]
+// [peer bytes]
 #include "IdExceptions.h"
 #include "ReplyHead.h"
 #include "ReplyReader.h"
@@ -21,6 +23,10 @@
 namespace {
 
 constexpr std::size_t bufferSizes[] = {16, 61, 4096, web::ReplyReader::defaultBufferSize};
+// The client's own limit, and one that short inputs can pass.
+constexpr std::uint64_t bodyLimits[] = {web::ReplyReader::defaultBodyLimit, 100};
+// The start of a failing reply's body that is kept.
+constexpr std::size_t keptFailingBody = 32;
 constexpr int maxReplies = 16;
 
 [[noreturn]] void fail(const char* what) {
@@ -67,10 +73,11 @@ void appendField(std::string& transcript, std::string_view name, std::string_vie
 
 // Reads replies the way the client does and writes down everything it learns, checking on the
 // way that nothing holds more than has been handed over.
-std::string readReplies(std::string_view data, std::size_t bufferSize,
+std::string readReplies(std::string_view data, std::size_t bufferSize, std::uint64_t bodyLimit,
                         std::vector<std::size_t> pieces) {
     SplitSource source(data, std::move(pieces));
     web::ReplyReader reader(source, bufferSize);
+    reader.setBodyLimit(bodyLimit);
     std::string transcript;
     try {
         for (int replies = 0; replies < maxReplies && !reader.reachedEndOfStream(); ++replies) {
@@ -105,7 +112,22 @@ std::string readReplies(std::string_view data, std::size_t bufferSize,
             transcript += "framing " + std::to_string(int(framing.kind)) + " " +
                           std::to_string(framing.length) + "\n";
             std::string body;
+            if (!success) {
+                const bool whole = reader.discardBody(framing, body, keptFailingBody);
+                if (body.size() > keptFailingBody)
+                    fail("a failing reply's body kept more than asked");
+                appendField(transcript, "failing body", body);
+                if (!whole) {
+                    transcript += "failing body over the limit\n";
+                    break;
+                }
+                if (head.cutShort || framing.kind == web::BodyFramingKind::UntilClose)
+                    break;
+                continue;
+            }
             reader.readBody(framing, body);
+            if (body.size() > bodyLimit)
+                fail("the body holds more than the body limit");
             if (body.size() > source.handedOut())
                 fail("the body holds more bytes than were received");
             if (framing.kind == web::BodyFramingKind::Length && body.size() > framing.length)
@@ -131,6 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (input.size() < 2)
         return 0;
     const std::size_t bufferSize = bufferSizes[std::uint8_t(input[0]) % std::size(bufferSizes)];
+    const std::uint64_t bodyLimit =
+        bodyLimits[std::uint8_t(input[0]) / std::size(bufferSizes) % std::size(bodyLimits)];
     const std::size_t pieceCount =
         std::min<std::size_t>(std::uint8_t(input[1]) % 8, input.size() - 2);
     std::vector<std::size_t> pieces;
@@ -138,8 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         pieces.push_back(std::uint8_t(input[2 + i]));
     const std::string_view data = input.substr(2 + pieceCount);
 
-    const std::string split = readReplies(data, bufferSize, pieces);
-    const std::string whole = readReplies(data, web::ReplyReader::defaultBufferSize, {});
+    const std::string split = readReplies(data, bufferSize, bodyLimit, pieces);
+    const std::string whole = readReplies(data, web::ReplyReader::defaultBufferSize, bodyLimit, {});
     if (split != whole) {
         std::fprintf(stderr, "split read:\n%s\nwhole read:\n%s\n", split.c_str(), whole.c_str());
         fail("the same bytes read differently when split differently");

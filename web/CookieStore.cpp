@@ -150,6 +150,16 @@ bool parseCookieDate(std::string_view text, Clock::time_point& date) {
     return true;
 }
 
+std::string_view withoutTrailingDots(std::string_view name) {
+    while (!name.empty() && name.back() == '.')
+        name.remove_suffix(1);
+    return name;
+}
+
+std::string cookieHost(std::string_view host) {
+    return lowerCase(withoutTrailingDots(host));
+}
+
 bool domainMatches(std::string_view host, std::string_view domain) {
     if (host == domain)
         return true;
@@ -260,7 +270,10 @@ void CookieStore::store(std::string_view setCookie, std::string_view requestHost
         cookie.expiry = farFuture();
     }
 
-    const std::string host = lowerCase(requestHost);
+    const std::string host = cookieHost(requestHost);
+    // "co.uk." names the same domain as "co.uk": without its trailing dots a suffix is known for
+    // what it is.
+    domainAttribute = std::string(withoutTrailingDots(domainAttribute));
     if (!domainAttribute.empty() && isPublicSuffix(domainAttribute)) {
         if (domainAttribute != host)
             return;
@@ -314,7 +327,7 @@ void CookieStore::dropExpired(Clock::time_point now) {
 
 std::string CookieStore::headerFor(std::string_view host, std::string_view target,
                                    Clock::time_point now) const {
-    const std::string lowerHost = lowerCase(host);
+    const std::string lowerHost = cookieHost(host);
     const std::string_view path = pathOf(target);
     std::vector<const Cookie*> matching;
     for (const Cookie& cookie : cookies_) {

@@ -29,8 +29,9 @@ public:
     // Stores the cookie of one "Set-Cookie" header value received from `requestHost` for the
     // request target `requestTarget`, replacing one of the same name, domain and path. A cookie
     // that does not fit the host, or whose domain is a public suffix other than the host, is
-    // ignored; an expired one removes its older copy. A value over 4096 bytes is ignored, and
-    // the store keeps at most 50 cookies per domain and 3000 in all, dropping the oldest.
+    // ignored (trailing dots of the host and of the domain count for nothing); an expired one
+    // removes its older copy. A value over 4096 bytes is ignored, and the store keeps at most 50
+    // cookies per domain and 3000 in all, dropping the oldest.
     void store(std::string_view setCookie, std::string_view requestHost,
                std::string_view requestTarget, Clock::time_point now);
 
@@ -50,6 +51,12 @@ private:
 
 // RFC 6265 section 5.1.1: the date of an "Expires" attribute; false when it is not one.
 bool parseCookieDate(std::string_view text, CookieStore::Clock::time_point& date);
+// A host name or domain without the trailing dots of a fully qualified name: "example.com." is
+// "example.com".
+std::string_view withoutTrailingDots(std::string_view name);
+// The host as cookies know it: lower case, without trailing dots. Cookies are stored for it and
+// matched against it.
+std::string cookieHost(std::string_view host);
 // RFC 6265 section 5.1.3, with no suffix match for IP addresses.
 bool domainMatches(std::string_view host, std::string_view domain);
 // RFC 6265 section 5.1.4.

@@ -9,6 +9,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
@@ -81,13 +82,22 @@ void setResolverForTesting(ResolverForTesting resolver) {
     testResolver = std::move(resolver);
 }
 
+bool isPlainHostName(std::string_view host) {
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '.' || c == '_';
+    });
+}
+
 in_addr resolveHost(const std::string& host, std::chrono::milliseconds limit,
                     const HostMap& instanceMap) {
+    // Anything else (user information before an "@", a bracketed address, a query glued to the
+    // port) is no name of a host here, and would carry whatever it holds to the name servers.
+    if (!isPlainHostName(host))
+        throw socketError(wsaHostNotFound);
     in_addr address{};
     if (inet_pton(AF_INET, host.c_str(), &address) == 1)
         return address;
-    if (host.empty())
-        throw socketError(wsaHostNotFound);
 
     ResolverForTesting resolver;
     {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <netinet/in.h>
 
@@ -14,9 +15,14 @@ namespace web {
 // Test only (like curl --resolve): host name in lower case -> dotted IPv4 address.
 using HostMap = std::map<std::string, std::string>;
 
+// A host that may be looked up: not empty, and only letters, digits, "-", "." and "_". A dotted
+// IPv4 address is one too.
+bool isPlainHostName(std::string_view host);
+
 // The IPv4 address to connect to: a dotted address as written, else an entry of `instanceMap`
 // or of the global test map, else the first address the system resolver returns. Throws
-// EIdSocketError: "Host not found." (11001) and the other resolver failures, and a lookup
+// EIdSocketError: "Host not found." (11001) for a host that is not a plain name, before any
+// lookup, and for a name the resolver does not know; the other resolver failures; and a lookup
 // time-out after `limit`.
 in_addr resolveHost(const std::string& host, std::chrono::milliseconds limit,
                     const HostMap& instanceMap);

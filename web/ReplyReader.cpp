@@ -1,6 +1,7 @@
-// Reply reading. Every loop ends when the source ends or throws, and every allocation is bounded
-// by bytes already received: at most four times as many, plus one capped reservation for a
-// declared length.
+// Reply reading. Every loop ends when the source ends or throws, or when the body reaches its
+// limit, and every allocation is bounded by bytes already received: at most four times as many,
+// plus one capped reservation for a declared length. The storage a body outgrows is given back
+// to the system as it is copied, so a body never holds much more memory than its own size.
 #include "ReplyReader.h"
 
 #include "AsciiText.h"
@@ -27,21 +28,44 @@ constexpr std::size_t maxReservation = 32 * 1024 * 1024;
 // of the same size.
 constexpr std::size_t maxDirectRead = 256 * 1024;
 
+// Thrown inside the reader when a body would pass its limit; readBody and discardBody turn it into
+// their own outcomes.
+struct BodyLimitReached {};
+
 [[noreturn]] void invalidChunk() {
     throw EIdException("Invalid chunked body in reply");
 }
 
-// Moves the body into storage of `capacity` bytes, with the pages the copy lands on mapped in
-// one go first.
+// Moves the body into storage of `capacity` bytes, a step at a time: each step's pages in the new
+// storage are mapped in one go, and the old storage's pages are given back once copied, so the
+// move costs about one step of memory more than the body.
 void regrow(std::string& body, std::size_t capacity) {
+    constexpr std::size_t step = 1024 * 1024;
     std::string grown;
     grown.reserve(capacity);
-    mapPagesForWriting(grown.data(), body.size());
-    grown.append(body);
+    std::size_t released = 0;
+    for (std::size_t copied = 0; copied < body.size();) {
+        const std::size_t count = std::min(step, body.size() - copied);
+        mapPagesForWriting(grown.data() + copied, count);
+        grown.append(body.data() + copied, count);
+        copied += count;
+        released += releasePages(body.data() + released, copied - released);
+    }
     body.swap(grown);
 }
 
+std::string sizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    if (bytes >= mebibyte && bytes % mebibyte == 0)
+        return std::to_string(bytes / mebibyte) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 } // namespace
+
+std::string bodyTooLargeMessage(std::uint64_t limit) {
+    return "Reply body too large (the limit is " + sizeText(limit) + ")";
+}
 
 std::uint64_t parseChunkSize(std::string_view line) {
     const std::string_view digits = line.substr(0, line.find_first_of(" \t;"));
@@ -146,8 +170,14 @@ void ReplyReader::readHeaders(ReplyHead& head) {
 ReplyHead ReplyReader::readHead() {
     for (;;) {
         ReplyHead head;
-        if (!readLine(head.statusLine))
-            throw EIdConnClosedGracefully();
+        for (int emptyLines = 0;; ++emptyLines) {
+            if (!readLine(head.statusLine))
+                throw EIdConnClosedGracefully();
+            if (!head.statusLine.empty())
+                break;
+            if (emptyLines == maxEmptyLinesBeforeStatus)
+                throw EIdException("Reply has no status line");
+        }
         head.statusCode = parseStatusCode(head.statusLine);
         readHeaders(head);
         if (head.statusCode != 100)
@@ -159,6 +189,10 @@ void ReplyReader::makeRoom(std::string& body, std::size_t count) {
     if (body.capacity() - body.size() < count) {
         std::size_t capacity =
             std::max({body.size() * 2, body.size() + count, body.size() + capacity_});
+        // Never room for more than the limit allows.
+        const std::uint64_t remaining = bodyLimit_ - std::min(bodyBytes_, bodyLimit_);
+        if (remaining < capacity - body.size())
+            capacity = body.size() + std::max(count, static_cast<std::size_t>(remaining));
         if (declaredEnd_ > 0) {
             // declaredEnd_ covers `count`: the framing never asks for bytes past it.
             capacity =
@@ -179,10 +213,26 @@ void ReplyReader::makeRoom(std::string& body, std::size_t count) {
     }
 }
 
+void ReplyReader::checkBodyRoom(std::uint64_t count) const {
+    if (count > bodyLimit_ - std::min(bodyBytes_, bodyLimit_))
+        throw BodyLimitReached();
+}
+
 void ReplyReader::appendToBody(std::string& body, std::size_t count) {
+    if (discarding_) {
+        const std::size_t kept = std::min(count, keep_ - std::min(keep_, body.size()));
+        body.append(buffer_.get() + begin_, kept);
+        begin_ += count;
+        bodyBytes_ += count;
+        if (bodyBytes_ > bodyLimit_)
+            throw BodyLimitReached();
+        return;
+    }
+    checkBodyRoom(count);
     makeRoom(body, count);
     body.append(buffer_.get() + begin_, count);
     begin_ += count;
+    bodyBytes_ += count;
 }
 
 std::uint64_t ReplyReader::readDirect(std::string& body, std::uint64_t wanted) {
@@ -204,6 +254,7 @@ std::uint64_t ReplyReader::readDirect(std::string& body, std::uint64_t wanted) {
             filled += received;
             taken += received;
             bytesReceived_ += received;
+            bodyBytes_ += received;
         }
     } catch (...) {
         body.resize(filled);
@@ -214,11 +265,13 @@ std::uint64_t ReplyReader::readDirect(std::string& body, std::uint64_t wanted) {
 }
 
 void ReplyReader::readExactly(std::uint64_t count, std::string& body) {
+    // A length that cannot fit fails before its bytes are waited for.
+    checkBodyRoom(count);
     const std::size_t buffered =
         static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
     appendToBody(body, buffered);
     count -= buffered;
-    if (count >= capacity_ / 2) {
+    if (count >= capacity_ / 2 && !discarding_) {
         // Large remainders skip the buffer: one copy fewer.
         readDirect(body, count);
         return;
@@ -254,16 +307,57 @@ void ReplyReader::readChunked(std::string& body) {
 void ReplyReader::readUntilClose(std::string& body) {
     appendToBody(body, end_ - begin_);
     begin_ = end_ = 0;
-    readDirect(body, UINT64_MAX);
+    if (discarding_) {
+        while (fill())
+            appendToBody(body, end_ - begin_);
+        return;
+    }
+    readDirect(body, bodyLimit_ - bodyBytes_);
+    // The limit is reached: one more byte is one too many.
+    if (fill())
+        throw BodyLimitReached();
 }
 
 void ReplyReader::readBody(const BodyFraming& framing, std::string& body) {
+    discarding_ = false;
+    bodyBytes_ = 0;
+    try {
+        readFramedBody(framing, body);
+    } catch (const BodyLimitReached&) {
+        throw EIdException(bodyTooLargeMessage(bodyLimit_));
+    }
+}
+
+bool ReplyReader::discardBody(const BodyFraming& framing, std::string& kept, std::size_t keep) {
+    discarding_ = true;
+    keep_ = keep;
+    bodyBytes_ = 0;
+    kept.clear();
+    try {
+        readFramedBody(framing, kept);
+    } catch (const BodyLimitReached&) {
+        discarding_ = false;
+        return false;
+    } catch (...) {
+        discarding_ = false;
+        throw;
+    }
+    discarding_ = false;
+    return true;
+}
+
+void ReplyReader::readFramedBody(const BodyFraming& framing, std::string& body) {
     mappedStorage_ = nullptr;
     declaredEnd_ = 0;
     switch (framing.kind) {
     case BodyFramingKind::None:
         return;
     case BodyFramingKind::Length: {
+        if (discarding_) {
+            readExactly(framing.length, body);
+            return;
+        }
+        checkBodyRoom(framing.length);
         const std::size_t room = SIZE_MAX - body.size();
         declaredEnd_ =
             body.size() + static_cast<std::size_t>(std::min<std::uint64_t>(framing.length, room));
@@ -272,7 +366,7 @@ void ReplyReader::readBody(const BodyFraming& framing, std::string& body) {
         declaredEnd_ = 0;
         // A body that ended well short of its declared length does not keep the storage.
         if (body.size() < body.capacity() / 2)
-            body.shrink_to_fit();
+            regrow(body, body.size());
         return;
     }
     case BodyFramingKind::Chunked:

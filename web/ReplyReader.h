@@ -21,6 +21,10 @@ public:
     // sending endless short lines must be stopped by size, not only by time.
     static constexpr std::size_t maxHeaderBlockSize = 1024 * 1024;
     static constexpr std::size_t defaultBufferSize = 64 * 1024;
+    // Empty lines skipped before a status line, at the start of a reply or after a 100 reply:
+    // some servers send a stray line end there.
+    static constexpr int maxEmptyLinesBeforeStatus = 16;
+    static constexpr std::uint64_t defaultBodyLimit = 64 * 1024 * 1024;
 
     explicit ReplyReader(ByteSource& source, std::size_t bufferSize = defaultBufferSize);
 
@@ -29,14 +33,25 @@ public:
     // the stream the unfinished line, if any, is the last line; returns false when there is none.
     bool readLine(std::string& line);
 
-    // Reads status lines and header blocks until a status other than 100. Throws
+    // Reads status lines and header blocks until a status other than 100, skipping up to
+    // maxEmptyLinesBeforeStatus empty lines before each status line. Throws
     // EIdConnClosedGracefully when the stream ends before a status line, and EIdException when
-    // a header block is larger than maxHeaderBlockSize.
+    // a header block is larger than maxHeaderBlockSize or the empty lines go on past their limit.
     ReplyHead readHead();
 
+    // The most body bytes readBody keeps and discardBody reads.
+    void setBodyLimit(std::uint64_t limit) { bodyLimit_ = limit; }
+    std::uint64_t bodyLimit() const { return bodyLimit_; }
+
     // Appends the body to `body`. A stream that ends early ends the body with what arrived.
-    // A bad chunk-size line throws EIdException.
+    // A bad chunk-size line throws EIdException, and so does a body longer than the body limit,
+    // as soon as its length or its bytes show it (bodyTooLargeMessage).
     void readBody(const BodyFraming& framing, std::string& body);
+
+    // Reads a body that nobody will use and throws it away as it comes, keeping only its first
+    // `keep` bytes in `kept`. Stops at the body limit and then returns false: the rest of the
+    // body is left unread. A bad chunk-size line throws EIdException.
+    bool discardBody(const BodyFraming& framing, std::string& kept, std::size_t keep);
 
     // Bytes received but not consumed: the connection is out of step with its replies.
     bool hasUnreadBytes() const { return begin_ != end_; }
@@ -51,6 +66,9 @@ private:
     void readExactly(std::uint64_t count, std::string& body);
     void readChunked(std::string& body);
     void readUntilClose(std::string& body);
+    void readFramedBody(const BodyFraming& framing, std::string& body);
+    // Throws BodyLimitReached unless `count` more body bytes fit in the limit.
+    void checkBodyRoom(std::uint64_t count) const;
     std::uint64_t readDirect(std::string& body, std::uint64_t wanted);
     // Gets the body's storage ready for `count` more bytes: grown geometrically when they do not
     // fit, and its pages mapped a step ahead of the bytes (see MemoryPages.h).
@@ -70,7 +88,16 @@ private:
     std::size_t mappedEnd_ = 0;
     // Where a body with a declared length ends in its string; 0 for other framings.
     std::size_t declaredEnd_ = 0;
+    std::uint64_t bodyLimit_ = defaultBodyLimit;
+    // Body bytes read so far, kept or not.
+    std::uint64_t bodyBytes_ = 0;
+    // The body is being thrown away: only its first keep_ bytes are kept.
+    bool discarding_ = false;
+    std::size_t keep_ = 0;
 };
+
+// The message of a reply body over `limit` bytes, in the program's words; names the limit.
+std::string bodyTooLargeMessage(std::uint64_t limit);
 
 // The size on a chunk-size line: hexadecimal up to the first space, tab or ";" (extensions are
 // ignored). Throws EIdException when it is not hexadecimal or does not fit in 64 bits.

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The start of a failing reply's body that its error carries.
+constexpr std::size_t keptFailingBodySize = 64 * 1024;
+
 std::string lowerCase(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
@@ -118,15 +121,23 @@ std::string TIdHTTP::State::exchange(bool post, const web::Address& address,
             throw EIdException("Undefined situation");
         const web::BodyFraming framing =
             web::statusHasNoBody(head.statusCode) ? web::BodyFraming{} : web::bodyFramingOf(head);
-        if (!success)
-            source.setIdleLimit(limits.failingBody);
+        reader.setBodyLimit(limits.body);
         std::string body;
-        reader.readBody(framing, body);
+        bool bodyRead = true;
+        if (success) {
+            reader.readBody(framing, body);
+        } else {
+            // Nobody uses a failing reply's body: it is read only to keep the connection in step,
+            // and thrown away as it comes.
+            source.setIdleLimit(limits.failingBody);
+            bodyRead = reader.discardBody(framing, body, keptFailingBodySize);
+        }
 
         // Only a reply read to its exact end leaves the connection in step for the next request.
         // A 1xx other than 100 is followed by the real reply, and a reply with both a length and
         // chunking (RFC 9112 section 6.3) cannot be trusted to end where we think.
-        const bool inStep = !head.cutShort && framing.kind != web::BodyFramingKind::UntilClose &&
+        const bool inStep = bodyRead && !head.cutShort &&
+                            framing.kind != web::BodyFramingKind::UntilClose &&
                             !reader.reachedEndOfStream() && !reader.hasUnreadBytes() &&
                             !(head.statusCode >= 100 && head.statusCode <= 199) &&
                             !(head.find("Content-Length") && head.find("Transfer-Encoding"));

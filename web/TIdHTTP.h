@@ -5,13 +5,15 @@
 #include "IdExceptions.h"
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-// How long each blocking step of a request may take. The instance's own read time-out is "none";
-// these limits keep a silent or trickling peer from holding the program for ever.
+// How long each blocking step of a request may take, and how much of a reply is kept. The
+// instance's own read time-out is "none"; these limits keep a silent, trickling or endless peer
+// from holding the program for ever or filling its memory.
 struct TIdHTTPLimits {
     std::chrono::milliseconds lookup{15000};      // host-name lookup
     std::chrono::milliseconds connect{15000};     // TCP connect
@@ -19,6 +21,9 @@ struct TIdHTTPLimits {
     std::chrono::milliseconds headerBlock{60000}; // request sent -> end of reply header block
     std::chrono::milliseconds reply{120000};      // request sent -> end of the reply's body
     std::chrono::milliseconds failingBody{2000};  // stall while reading a failing reply's body
+    // Bytes of a successful reply's body; a longer one fails the request as soon as it shows.
+    // A failing reply's body is read up to as many bytes and thrown away.
+    std::uint64_t body = 64 * 1024 * 1024;
 };
 
 // The request settings every instance starts with. Only ContentType ever changes: the first Post

@@ -1,8 +1,8 @@
 // Broken and hostile peers, one row each: connections closed or reset at every turn, replies cut
-// short, silent or trickling servers, endless and oversized replies. Every row must end with the
-// client's own failure or a body, within its limits and a bound on peak memory, leaving no
-// descriptor open; and a good request on the same instance must then work and go out unchanged,
-// so that nothing of the broken reply reaches the next one.
+// short, silent or trickling servers, endless and oversized replies and bodies, stray empty lines.
+// Every row must end with the client's own failure or a body, within its limits and a bound on peak
+// memory, leaving no descriptor open; and a good request on the same instance must then work and go
+// out unchanged, so that nothing of the broken reply reaches the next one.
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
 #include "web/ScriptedServer.h"
@@ -109,6 +109,12 @@ std::string newestCookies(int count) {
         header += (header.empty() ? "c" : "; c") + std::to_string(i) + "=v";
     return header;
 }
+
+const std::string bodyPiece(64 * 1024, 'a');
+const std::string bodyChunk = "10000\r\n" + bodyPiece + "\r\n";
+const std::string tooLarge = "Reply body too large (the limit is 64 MiB)";
+// A body stopped at the 64 MiB limit: held in memory once, with little beside it.
+constexpr long bodyLimitHeld = 64 * 1024 * 11 / 10 + 4 * 1024;
 
 std::vector<Case> cases() {
     const std::string headerCut = "HTTP/1.1 200 OK\r\nContent-Le";
@@ -226,8 +232,8 @@ std::vector<Case> cases() {
          Operation::Get,
          {{readRequest(), send("HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nabc"),
            close()}},
-         "ok",
-         "abc"},
+         "EIdException",
+         "Reply body too large (the limit is 64 MiB)"},
         {"Content-Length of -1",
          Operation::Get,
          {{readRequest(), send("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nabc"), close()}},
@@ -292,6 +298,68 @@ std::vector<Case> cases() {
          "ok",
          64 * 1024,
          newestCookies(40000)},
+        {"endless body read to the close at full speed",
+         Operation::Get,
+         {{readRequest(), send("HTTP/1.1 200 OK\r\n\r\n"), sendRepeated(bodyPiece, 100000)}},
+         "EIdException",
+         tooLarge,
+         bodyLimitHeld},
+        {"endless chunked body at full speed",
+         Operation::Get,
+         {{readRequest(), send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"),
+           sendRepeated(bodyChunk, 100000)}},
+         "EIdException",
+         tooLarge,
+         bodyLimitHeld},
+        {"Content-Length over the body limit",
+         Operation::Get,
+         {{readRequest(), send("HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n"),
+           sendRepeated(bodyPiece, 1025)}},
+         "EIdException",
+         tooLarge,
+         4 * 1024},
+        {"endless 404 body read to the close at full speed",
+         Operation::Get,
+         {{readRequest(), send("HTTP/1.1 404 Not Found\r\n\r\n"), sendRepeated(bodyPiece, 100000)}},
+         "EIdHTTPProtocolException",
+         "HTTP/1.1 404 Not Found",
+         4 * 1024},
+        {"endless chunked 500 body of a post at full speed",
+         Operation::Post,
+         {{readRequest(),
+           send(
+               "HTTP/1.0 500 Oops\r\nTransfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n"),
+           sendRepeated(bodyChunk, 100000)}},
+         "EIdHTTPProtocolException",
+         "HTTP/1.0 500 Oops",
+         4 * 1024},
+        {"404 with a Content-Length over the body limit",
+         Operation::Get,
+         {{readRequest(), send("HTTP/1.1 404 Not Found\r\nContent-Length: 67108865\r\n\r\n"),
+           sendRepeated(bodyPiece, 1025)}},
+         "EIdHTTPProtocolException",
+         "HTTP/1.1 404 Not Found",
+         4 * 1024},
+        {"empty line before the status line",
+         Operation::Get,
+         {{readRequest(), send("\r\n" + okReply("ok"))}},
+         "ok",
+         "ok"},
+        {"stray line end after 100 Continue",
+         Operation::Get,
+         {{readRequest(), send("HTTP/1.1 100 Continue\r\n\r\n\r\n" + okReply("ok"))}},
+         "ok",
+         "ok"},
+        {"only empty lines, then the close",
+         Operation::Get,
+         {{readRequest(), send("\r\n\r\n\n"), close()}},
+         "EIdConnClosedGracefully",
+         "Connection Closed Gracefully."},
+        {"endless empty lines at full speed",
+         Operation::Get,
+         {{readRequest(), sendRepeated(std::string(64 * 1024, '\n'), 100000)}},
+         "EIdException",
+         "Reply has no status line"},
         {"2xx body one byte at a time, each within the idle limit",
          Operation::Get,
          {{readRequest(), send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n"),

@@ -1,9 +1,12 @@
 // The kvilon-http command-line tool: bodies on stdout, failures on stderr as the error box shows
-// them, and its loops on one instance.
+// them with control bytes escaped, its body limit, its loops on one instance, and a clean end
+// when memory runs out.
 #include "web/ScriptedServer.h"
 
 #include <QProcess>
 #include <QTest>
+
+#include <sys/resource.h>
 
 using namespace scripted;
 
@@ -15,8 +18,14 @@ struct Run {
     QByteArray err;
 };
 
-Run runTool(const QStringList& arguments) {
+// Runs the tool; with `addressSpace`, its address space is limited to that many bytes.
+Run runTool(const QStringList& arguments, rlim_t addressSpace = 0) {
     QProcess process;
+    if (addressSpace > 0)
+        process.setChildProcessModifier([addressSpace] {
+            const rlimit limit{addressSpace, addressSpace};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
     process.start(QStringLiteral(KVILON_HTTP_PATH), arguments);
     Run run;
     if (!process.waitForFinished(20000)) {
@@ -45,6 +54,11 @@ private slots:
     void postsInLoop();
     void printsFailures_data();
     void printsFailures();
+    void printsSocketErrorOnTwoLines();
+    void setsBodyLimit_data();
+    void setsBodyLimit();
+    void endsCleanlyOutOfAddressSpace_data();
+    void endsCleanlyOutOfAddressSpace();
     void refusesBadUsage();
 };
 
@@ -88,7 +102,19 @@ void KvilonHttpToolTest::printsFailures_data() {
     QTest::newRow("none after a parenthesis")
         << QByteArray("HTTP/1.0 501 Unsupported (POST)\r\n\r\n")
         << QByteArray("HTTP/1.0 501 Unsupported (POST)\n");
-    QTest::newRow("empty message stays empty") << QByteArray("\r\n\r\n") << QByteArray("\n");
+    QTest::newRow("empty lines and the close")
+        << QByteArray("\r\n\r\n") << QByteArray("Connection Closed Gracefully.\n");
+    QTest::newRow("terminal escapes in the status line")
+        << QByteArray("HTTP/1.1 500 \x1b[2J\x1b]0;title\x07\r\n\r\n")
+        << QByteArray("HTTP/1.1 500 \\x1B[2J\\x1B]0;title\\x07\n");
+    QTest::newRow("lone CR, DEL and C1 bytes")
+        << QByteArray("HTTP/1.1 500 a\rb\x7f\x9b\xc0z\r\n\r\n")
+        << QByteArray("HTTP/1.1 500 a\\x0Db\\x7F\\x9B\xc0z.\n");
+    QTest::newRow("backslash cannot forge an escape")
+        << QByteArray("HTTP/1.1 500 \\x1B\r\n\r\n") << QByteArray("HTTP/1.1 500 \\\\x1B.\n");
+    QTest::newRow("body over the limit")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nabc")
+        << QByteArray("Reply body too large (the limit is 64 MiB)\n");
 }
 
 void KvilonHttpToolTest::printsFailures() {
@@ -100,10 +126,68 @@ void KvilonHttpToolTest::printsFailures() {
     QTEST(run.err, "stderr");
 }
 
+void KvilonHttpToolTest::printsSocketErrorOnTwoLines() {
+    const Run run =
+        runTool({"get", QStringLiteral("http://127.0.0.1:%1/").arg(ScriptedServer::refusedPort())});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray("Socket Error # 10061\nConnection refused.\n"));
+}
+
+void KvilonHttpToolTest::setsBodyLimit_data() {
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("at the limit") << "10" << 0 << QByteArray("0123456789") << QByteArray();
+    QTest::newRow("over the limit")
+        << "9" << 1 << QByteArray() << QByteArray("Reply body too large (the limit is 9 bytes)\n");
+}
+
+void KvilonHttpToolTest::setsBodyLimit() {
+    QFETCH(QString, limit);
+    ScriptedServer server({{readRequest(), send("HTTP/1.1 200 OK\r\n\r\n0123456789"), close()}});
+    const Run run = runTool({"--body-limit", limit, "get", url(server)});
+    QTEST(run.exitCode, "exitCode");
+    QTEST(run.out, "out");
+    QTEST(run.err, "err");
+}
+
+void KvilonHttpToolTest::endsCleanlyOutOfAddressSpace_data() {
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QByteArray>("err");
+    // The body limit stops the endless body first.
+    QTest::newRow("default body limit")
+        << QString() << QByteArray("Reply body too large (the limit is 64 MiB)\n");
+    // The body limit lets it grow until memory runs out.
+    QTest::newRow("body limit beyond the address space")
+        << "100000000000" << QByteArray("Out of memory.\n");
+}
+
+void KvilonHttpToolTest::endsCleanlyOutOfAddressSpace() {
+    // An endless body read to the close, with the tool's address space limited to 256 MiB.
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves far more address space than the limit allows");
+#endif
+    QFETCH(QString, limit);
+    ScriptedServer server({{readRequest(), send("HTTP/1.1 200 OK\r\n\r\n"),
+                            sendRepeated(std::string(64 * 1024, 'a'), 100000)}});
+    QStringList arguments = {"get", url(server)};
+    if (!limit.isEmpty())
+        arguments = QStringList{"--body-limit", limit} + arguments;
+    const Run run = runTool(arguments, 256 * 1024 * 1024);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
+    QTEST(run.err, "err");
+}
+
 void KvilonHttpToolTest::refusesBadUsage() {
     QCOMPARE(runTool({"get"}).exitCode, 2);
     QCOMPARE(runTool({"get", "http://127.0.0.1:1/", "0"}).exitCode, 2);
     QCOMPARE(runTool({"post-loop", "x", "http://127.0.0.1:1/"}).exitCode, 2);
+    QCOMPARE(runTool({"--body-limit", "0", "get", "http://127.0.0.1:1/"}).exitCode, 2);
+    QCOMPARE(runTool({"--body-limit", "-5", "get", "http://127.0.0.1:1/"}).exitCode, 2);
+    QCOMPARE(runTool({"--body-limit", "1k", "get", "http://127.0.0.1:1/"}).exitCode, 2);
+    QCOMPARE(runTool({"--body-limit", "10"}).exitCode, 2);
     const Run https = runTool({"get", "https://127.0.0.1/"});
     QCOMPARE(https.exitCode, 1);
     QCOMPARE(https.err, QByteArray("IOHandler value is not valid.\n"));

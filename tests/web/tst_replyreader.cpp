@@ -19,9 +19,11 @@ struct Reply {
 };
 
 // Reads a reply as the client does: the head, then the body by its framing.
-Reply readReply(const std::string& data, std::size_t pieceSize, std::size_t bufferSize) {
+Reply readReply(const std::string& data, std::size_t pieceSize, std::size_t bufferSize,
+                std::uint64_t bodyLimit = web::ReplyReader::defaultBodyLimit) {
     webtest::PieceSource source(data, pieceSize);
     web::ReplyReader reader(source, bufferSize);
+    reader.setBodyLimit(bodyLimit);
     Reply reply;
     reply.head = reader.readHead();
     const web::BodyFraming framing = web::statusHasNoBody(reply.head.statusCode)
@@ -47,6 +49,13 @@ constexpr Split splits[] = {
     {"whole, buffer of 16", 0, 16},
 };
 
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string result;
+    for (std::size_t i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
 std::string bigBody(std::size_t size) {
     std::string body(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
@@ -69,6 +78,10 @@ private slots:
     void growsBodyOnlyWithReceivedBytes_data();
     void growsBodyOnlyWithReceivedBytes();
     void receivesDeclaredLengthIntoOneReservation();
+    void keepsBodyWithinLimit_data();
+    void keepsBodyWithinLimit();
+    void discardsFailingBody_data();
+    void discardsFailingBody();
     void survivesMangledReplies();
 };
 
@@ -150,6 +163,13 @@ void ReplyReaderTest::readsReply_data() {
          200, "HTTP/1.1 200 OK", "", false, "ab", 0, false},
         {"bytes after the body are left", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokjunk", 200,
          "HTTP/1.1 200 OK", "", false, "ok", 4, false},
+        {"empty lines before the status line",
+         repeated("\r\n", web::ReplyReader::maxEmptyLinesBeforeStatus - 1) +
+             "\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         200, "HTTP/1.1 200 OK", "Content-Length: 2", false, "ok", 0, false},
+        {"stray line end after 100",
+         "HTTP/1.1 100 Continue\r\n\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno",
+         404, "HTTP/1.1 404 Not Found", "Content-Length: 2", false, "no", 0, false},
         {"100 then 200",
          "HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx",
          200, "HTTP/1.1 200 OK", "", false, "x", 0, false},
@@ -232,6 +252,17 @@ void ReplyReaderTest::refusesReply_data() {
     };
     const Case cases[] = {
         {"nothing at all", "", "EIdConnClosedGracefully", "Connection Closed Gracefully."},
+        {"only empty lines", "\r\n\n\r\n", "EIdConnClosedGracefully",
+         "Connection Closed Gracefully."},
+        {"more empty lines than are skipped",
+         repeated("\r\n", web::ReplyReader::maxEmptyLinesBeforeStatus + 1) +
+             "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+         "EIdException", "Reply has no status line"},
+        {"declared length over the limit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nabc",
+         "EIdException", "Reply body too large (the limit is 64 MiB)"},
+        {"chunk over the limit",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4000001\r\nabc", "EIdException",
+         "Reply body too large (the limit is 64 MiB)"},
         {"closed after 100", "HTTP/1.1 100 Continue\r\n\r\n", "EIdConnClosedGracefully",
          "Connection Closed Gracefully."},
         {"status line too long", "HTTP/1.1 200 " + longLine + "\r\n\r\n",
@@ -324,7 +355,8 @@ void ReplyReaderTest::growsBodyOnlyWithReceivedBytes_data() {
 
 void ReplyReaderTest::growsBodyOnlyWithReceivedBytes() {
     QFETCH(QByteArray, data);
-    const Reply reply = readReply(data.toStdString(), 0, web::ReplyReader::defaultBufferSize);
+    const Reply reply =
+        readReply(data.toStdString(), 0, web::ReplyReader::defaultBufferSize, UINT64_MAX);
     QTEST(bytes(reply.body), "body");
     // One capped reservation for a declared length at most, never the declared size.
     QVERIFY2(reply.body.capacity() <= 2 * 1024 * 1024,
@@ -358,6 +390,123 @@ void ReplyReaderTest::receivesDeclaredLengthIntoOneReservation() {
         QVERIFY2(reply.body.capacity() <= large.size() + large.size() / 10,
                  qPrintable(QString::number(reply.body.capacity())));
     }
+}
+
+void ReplyReaderTest::keepsBodyWithinLimit_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QByteArray>("body"); // the body, or the failure's message
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<int>("bufferSize");
+
+    struct Case {
+        const char* name;
+        std::string data;
+        int limit;
+        std::string body;
+    };
+    const std::string big = bigBody(300000);
+    const std::string tooLarge = "Reply body too large (the limit is 100000 bytes)";
+    std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < big.size(); at += 30000)
+        chunked += "7530\r\n" + big.substr(at, 30000) + "\r\n";
+    const Case cases[] = {
+        {"length at the limit", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + big, 100000,
+         big.substr(0, 100000)},
+        {"length over the limit", "HTTP/1.1 200 OK\r\nContent-Length: 100001\r\n\r\n" + big, 100000,
+         tooLarge},
+        {"until close at the limit", "HTTP/1.1 200 OK\r\n\r\n" + big.substr(0, 100000), 100000,
+         big.substr(0, 100000)},
+        {"until close over the limit", "HTTP/1.1 200 OK\r\n\r\n" + big.substr(0, 100001), 100000,
+         tooLarge},
+        {"chunks at the limit", chunked + "0\r\n\r\n", 300000, big},
+        {"chunks over the limit", chunked + "1\r\nx\r\n0\r\n\r\n", 300000,
+         "Reply body too large (the limit is 300000 bytes)"},
+        {"limit named in MiB", "HTTP/1.1 200 OK\r\nContent-Length: 2097153\r\n\r\n", 2097152,
+         "Reply body too large (the limit is 2 MiB)"},
+    };
+    for (const Case& c : cases)
+        for (const Split& split : splits)
+            QTest::addRow("%s, %s", c.name, split.name)
+                << bytes(c.data) << c.limit << bytes(c.body) << int(split.pieceSize)
+                << int(split.bufferSize);
+}
+
+void ReplyReaderTest::keepsBodyWithinLimit() {
+    QFETCH(QByteArray, data);
+    QFETCH(int, limit);
+    QFETCH(int, pieceSize);
+    QFETCH(int, bufferSize);
+    Reply reply;
+    const auto result = webtest::failureOf([&] {
+        reply = readReply(data.toStdString(), std::size_t(pieceSize), std::size_t(bufferSize),
+                          std::uint64_t(limit));
+    });
+    QTEST(result.kind == "ok" ? bytes(reply.body) : result.message, "body");
+}
+
+void ReplyReaderTest::discardsFailingBody_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<bool>("whole"); // read to its end, not stopped at the limit
+    QTest::addColumn<int>("leftover");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<int>("bufferSize");
+
+    struct Case {
+        const char* name;
+        std::string data;
+        std::string kept;
+        bool whole;
+        int leftover; // -1: whatever the split left
+    };
+    const std::string big = bigBody(5000);
+    const Case cases[] = {
+        {"short body by length", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabcNEXT",
+         "abc", true, 4},
+        {"long body by length",
+         "HTTP/1.1 404 Not Found\r\nContent-Length: 3000\r\n\r\nabcdefghij" + big.substr(0, 2990) +
+             "NEXT",
+         "abcdefgh", true, 4},
+        {"length over the limit", "HTTP/1.1 404 Not Found\r\nContent-Length: 4001\r\n\r\n" + big,
+         "", false, 5000},
+        {"chunks",
+         "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n"
+         "5\r\nfghij\r\n0\r\n\r\nNEXT",
+         "abcdefgh", true, 4},
+        {"until close within the limit", "HTTP/1.1 404 Not Found\r\n\r\n" + big.substr(0, 4000),
+         big.substr(0, 8), true, 0},
+        {"until close over the limit", "HTTP/1.1 404 Not Found\r\n\r\n" + big, big.substr(0, 8),
+         false, -1},
+    };
+    for (const Case& c : cases)
+        for (const Split& split : splits)
+            QTest::addRow("%s, %s", c.name, split.name)
+                << bytes(c.data) << bytes(c.kept) << c.whole << c.leftover << int(split.pieceSize)
+                << int(split.bufferSize);
+}
+
+void ReplyReaderTest::discardsFailingBody() {
+    // A failing reply's body is read to keep the connection in step and thrown away: only its
+    // first 8 bytes are kept here, and reading stops at a limit of 4000 bytes.
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, kept);
+    QFETCH(int, pieceSize);
+    QFETCH(int, bufferSize);
+    QFETCH(int, leftover);
+    const std::string text = data.toStdString();
+    webtest::PieceSource source(text, std::size_t(pieceSize));
+    web::ReplyReader reader(source, std::size_t(bufferSize));
+    reader.setBodyLimit(4000);
+    const web::ReplyHead head = reader.readHead();
+    std::string body;
+    const bool whole = reader.discardBody(web::bodyFramingOf(head), body, 8);
+    QTEST(whole, "whole");
+    QCOMPARE(bytes(body), kept);
+    // Never more than the limit and one buffer is read.
+    QVERIFY(reader.bytesReceived() <= text.find("\r\n\r\n") + 4 + 4000 + std::size_t(bufferSize));
+    if (leftover >= 0)
+        QCOMPARE(int(reader.unreadByteCount() + source.remaining()), leftover);
 }
 
 void ReplyReaderTest::survivesMangledReplies() {

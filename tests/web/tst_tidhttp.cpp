@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <mutex>
 #include <netdb.h>
 #include <thread>
 
@@ -90,6 +91,8 @@ private slots:
     void reportsLookupFailures_data();
     void reportsLookupFailures();
     void abandonsSlowLookupSafely();
+    void refusesJunkHostsBeforeLookup_data();
+    void refusesJunkHostsBeforeLookup();
     void timesOutConnecting();
     void resolvesThroughSystemResolver();
 };
@@ -394,6 +397,55 @@ void TIdHTTPTest::reportsLookupFailures() {
     const Outcome outcome = outcomeOf([&] { return client.Get("http://no-such-host.invalid/"); });
     QCOMPARE(outcome.kind, QString("EIdSocketError"));
     QTEST(outcome.message, "message");
+}
+
+void TIdHTTPTest::refusesJunkHostsBeforeLookup_data() {
+    // PORT stands for a scripted server's port; "asked" is the name the resolver gets, if any.
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("asked");
+    QTest::newRow("user information")
+        << QByteArray("http://user:s3cret@127.0.0.1:PORT/") << QByteArray();
+    QTest::newRow("user information without a port")
+        << QByteArray("http://user:s3cret@example.test/") << QByteArray();
+    QTest::newRow("bracketed IPv6 address") << QByteArray("http://[::1]/") << QByteArray();
+    QTest::newRow("bracketed address with a port")
+        << QByteArray("http://[::1]:PORT/") << QByteArray();
+    QTest::newRow("query after the port")
+        << QByteArray("http://127.0.0.1:PORT?token=s3cret/") << QByteArray();
+    QTest::newRow("query after the host")
+        << QByteArray("http://example.test?token=s3cret") << QByteArray();
+    QTest::newRow("fragment after the host")
+        << QByteArray("http://example.test#x/") << QByteArray();
+    QTest::newRow("space") << QByteArray("http://exa mple.test/") << QByteArray();
+    QTest::newRow("byte over 127") << QByteArray("http://\xcf\xf0.test/") << QByteArray();
+    QTest::newRow("empty host") << QByteArray("http:///x") << QByteArray();
+    QTest::newRow("plain name is looked up")
+        << QByteArray("http://My_Host-1.example.test/") << QByteArray("My_Host-1.example.test");
+}
+
+void TIdHTTPTest::refusesJunkHostsBeforeLookup() {
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, asked);
+    auto names = std::make_shared<std::vector<std::string>>();
+    auto namesMutex = std::make_shared<std::mutex>();
+    web::setResolverForTesting([names, namesMutex](const std::string& host, in_addr&) {
+        std::lock_guard lock(*namesMutex);
+        names->push_back(host);
+        return EAI_NONAME;
+    });
+    ScriptedServer server({{readRequest(), send(okReply("leaked"))}});
+    const std::string text =
+        address.replace("PORT", QByteArray::number(server.port())).toStdString();
+    TIdHTTP client;
+    useShortLimits(client);
+    const Outcome outcome = outcomeOf([&] { return client.Get(text); });
+    QCOMPARE(outcome.kind, QString("EIdSocketError"));
+    QCOMPARE(outcome.message, QByteArray("Socket Error # 11001\r\nHost not found."));
+    QCOMPARE(server.connectionCount(), std::size_t(0));
+    std::lock_guard lock(*namesMutex);
+    QCOMPARE(names->size(), std::size_t(asked.isEmpty() ? 0 : 1));
+    if (!asked.isEmpty())
+        QCOMPARE(bytes(names->front()), asked);
 }
 
 void TIdHTTPTest::abandonsSlowLookupSafely() {

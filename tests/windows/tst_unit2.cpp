@@ -306,6 +306,41 @@ private slots:
         QVERIFY(!window.host.errors.front().contains(QString::fromLatin1(kDigest)));
     }
 
+    // A feed past the client's body limit fails at once: the box names the limit, nothing of it
+    // reaches the memo, and the next click works as usual.
+    void replyOverTheBodyLimitLeavesTheMemo_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("piece"); // sent again and again after the head
+        const QByteArray piece(64 * 1024, 'a');
+        QTest::newRow("endless, read to the close")
+            << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << piece;
+        QTest::newRow("endless, chunked")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+            << "10000\r\n" + piece + "\r\n";
+        QTest::newRow("Content-Length over the limit")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n") << piece;
+    }
+    void replyOverTheBodyLimitLeavesTheMemo() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, piece);
+        ScriptedServer server({{readRequest(), send(head.toStdString()),
+                                scripted::sendRepeated(piece.toStdString(), 2000)},
+                               {readRequest(), send(okReply("next"))}});
+        AccountWindow window(accountSettings(server.url("")));
+        window.show();
+        window.memo().addLine("earlier");
+        const QString before = window.memo().memoText();
+
+        window.click("Button3");
+        QCOMPARE(window.host.errors, QStringList{u"Reply body too large (the limit is 64 MiB)"_s});
+        QCOMPARE(window.memo().memoText(), before);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        window.click("Button3");
+        QCOMPARE(window.host.errors.size(), 1);
+        QCOMPARE(window.memo().memoText(), before + u"next\r\n"_s);
+    }
+
     // Large replies are added without the window becoming unusable (their speed is measured by
     // bench/memo_append).
     void largeReplyKeepsTheWindowUsable_data() {

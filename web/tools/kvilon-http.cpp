@@ -1,24 +1,33 @@
 // kvilon-http: runs the client from the command line, for trying it against a server and for
-// benchmarks. A failure is printed as the error box shows it and ends with exit code 1.
+// benchmarks. A failure is printed as the error box shows it and ends with exit code 1; its
+// control bytes are written as escapes, so that a server's bytes never drive the terminal.
 //
-//   kvilon-http get ADDRESS [COUNT]              COUNT gets on one instance, last body to stdout
-//   kvilon-http post ADDRESS [name=value...]     one post, body to stdout
-//   kvilon-http post-loop COUNT ADDRESS [name=value...]
+//   kvilon-http [--body-limit BYTES] get ADDRESS [COUNT]
+//                                                COUNT gets on one instance, last body to stdout
+//   kvilon-http [--body-limit BYTES] post ADDRESS [name=value...]
+//                                                one post, body to stdout
+//   kvilon-http [--body-limit BYTES] post-loop COUNT ADDRESS [name=value...]
 //                                                COUNT posts on one instance, last body to stdout
+//
+// --body-limit sets the most bytes of a reply body the instance keeps (64 MiB by default).
 #include "TIdHTTP.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: kvilon-http get ADDRESS [COUNT]\n"
-                 "       kvilon-http post ADDRESS [name=value...]\n"
-                 "       kvilon-http post-loop COUNT ADDRESS [name=value...]\n";
+    std::cerr << "usage: kvilon-http [--body-limit BYTES] get ADDRESS [COUNT]\n"
+                 "       kvilon-http [--body-limit BYTES] post ADDRESS [name=value...]\n"
+                 "       kvilon-http [--body-limit BYTES] post-loop COUNT ADDRESS "
+                 "[name=value...]\n";
     return 2;
 }
 
@@ -30,15 +39,63 @@ std::string asErrorBoxShowsIt(std::string message) {
     return message;
 }
 
+// The message for a terminal: the CR LF that breaks a socket error's two lines becomes a line
+// end, and every other control byte (C0, DEL and C1) a visible \xHH escape; a backslash is
+// doubled so that an escape cannot be forged.
+std::string forTerminal(const std::string& message) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(message[i]);
+        if (byte == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
+            shown += '\n';
+            ++i;
+        } else if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) {
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0x0F];
+        } else if (byte == '\\') {
+            shown += "\\\\";
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
+}
+
 bool parseCount(const char* text, long& count) {
     char* end = nullptr;
     count = std::strtol(text, &end, 10);
     return end != text && *end == '\0' && count >= 1;
 }
 
-} // namespace
+bool parseBytes(const char* text, std::uint64_t& bytes) {
+    if (*text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || value == 0)
+        return false;
+    bytes = value;
+    return true;
+}
 
-int main(int argc, char** argv) {
+int fail(const std::string& message) {
+    std::cerr << forTerminal(asErrorBoxShowsIt(message)) << '\n';
+    return 1;
+}
+
+int run(int argc, char** argv) {
+    std::uint64_t bodyLimit = TIdHTTPLimits{}.body;
+    int first = 1;
+    if (argc > 2 && std::string(argv[1]) == "--body-limit") {
+        if (!parseBytes(argv[2], bodyLimit))
+            return usage();
+        first = 3;
+    }
+    argc -= first - 1;
+    argv += first - 1;
     if (argc < 3)
         return usage();
     const std::string command = argv[1];
@@ -65,14 +122,27 @@ int main(int argc, char** argv) {
     }
 
     TIdHTTP client;
+    client.limits().body = bodyLimit;
     std::string body;
-    try {
-        for (long i = 0; i < count; ++i)
-            body = post ? client.Post(address, lines) : client.Get(address);
-    } catch (const EIdException& failure) {
-        std::cerr << asErrorBoxShowsIt(failure.message()) << '\n';
-        return 1;
-    }
+    for (long i = 0; i < count; ++i)
+        body = post ? client.Post(address, lines) : client.Get(address);
     std::fwrite(body.data(), 1, body.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Whatever goes wrong ends with a message and exit code 1, never with an abort.
+    try {
+        return run(argc, argv);
+    } catch (const EIdException& failure) {
+        return fail(failure.message());
+    } catch (const std::bad_alloc&) {
+        return fail("Out of memory");
+    } catch (const std::exception& failure) {
+        return fail(failure.what());
+    } catch (...) {
+        return fail("Unknown failure");
+    }
 }
