@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include <netinet/in.h>
+#include "SocketApi.h"
 
 namespace web {
 

@@ -1,17 +1,16 @@
-// Loads the window font by path: fontconfig hides bitmap-era fonts, so the file is added to the
-// application's own font database instead.
+// The style and the window font for every window.
 #include "WindowLook.h"
+
+#include "WindowFont.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
 namespace {
 
-const char* const kWindowFontFile = "/usr/share/wine/fonts/ms_sans_serif.ttf";
 const char* const kWindowFamily = "MS Sans Serif";
 const char* const kScalableFamily = "Liberation Sans";
 constexpr int kWindowPointSize = 8;
@@ -37,10 +36,7 @@ bool applyWindowLook(QApplication& app) {
     registerResources();
     app.setStyle(new ClassicStyle);
 
-    static const bool loaded = [] {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kWindowFontFile));
-        return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kWindowFamily);
-    }();
+    static const bool loaded = loadWindowFont(QString::fromLatin1(kWindowFamily));
     if (!loaded)
         QFont::insertSubstitution(kWindowFamily, kScalableFamily);
 
