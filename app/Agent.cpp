@@ -57,12 +57,3 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
             &app, [&] { onStarted(shell); }, Qt::QueuedConnection);
     return shell.run();
 }
-
-bool hasDisplay() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
-}

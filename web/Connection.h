@@ -3,14 +3,13 @@
 #pragma once
 
 #include "ByteSource.h"
+#include "SocketApi.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <netinet/in.h>
 
 namespace web {
 
@@ -20,20 +19,20 @@ using Clock = std::chrono::steady_clock;
 class Socket {
 public:
     Socket() = default;
-    explicit Socket(int descriptor) : descriptor_(descriptor) {}
+    explicit Socket(NativeSocket descriptor) : descriptor_(descriptor) {}
     Socket(Socket&& other) noexcept : descriptor_(other.release()) {}
     Socket& operator=(Socket&& other) noexcept;
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     ~Socket() { reset(); }
 
-    int get() const { return descriptor_; }
-    bool isOpen() const { return descriptor_ >= 0; }
-    int release();
+    NativeSocket get() const { return descriptor_; }
+    bool isOpen() const { return descriptor_ != invalidSocket; }
+    NativeSocket release();
     void reset();
 
 private:
-    int descriptor_ = -1;
+    NativeSocket descriptor_ = invalidSocket;
 };
 
 class Connection {

@@ -2,8 +2,8 @@
 #include "CookieStore.h"
 
 #include "AsciiText.h"
+#include "SocketApi.h"
 
-#include <arpa/inet.h>
 #include <libpsl.h>
 
 #include <algorithm>

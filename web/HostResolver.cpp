@@ -3,11 +3,8 @@
 #include "HostResolver.h"
 
 #include "IdExceptions.h"
+#include "SocketApi.h"
 #include "SocketErrors.h"
-
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include <netinet/in.h>
+#include "SocketApi.h"
 
 namespace web {
 

@@ -1,9 +1,12 @@
 // Error numbers: Windows Sockets numbers are 10000 plus the BSD errno value of the same failure,
-// so the table below goes from this platform's errno names to those numbers.
+// so the table below goes from this platform's errno names to those numbers. On Windows the socket
+// calls report those numbers themselves; only the C runtime's errno values go through the table,
+// and the names it lacks are left out.
 #include "SocketErrors.h"
 
+#include "SocketApi.h"
+
 #include <cerrno>
-#include <netdb.h>
 
 namespace web {
 
@@ -39,12 +42,16 @@ int windowsSocketsNumber(int errnoValue) {
         return 10042;
     case EPROTONOSUPPORT:
         return 10043;
+#ifdef ESOCKTNOSUPPORT
     case ESOCKTNOSUPPORT:
         return 10044;
+#endif
     case EOPNOTSUPP:
         return 10045;
+#ifdef EPFNOSUPPORT
     case EPFNOSUPPORT:
         return 10046;
+#endif
     case EAFNOSUPPORT:
         return 10047;
     case EADDRINUSE:
@@ -71,10 +78,14 @@ int windowsSocketsNumber(int errnoValue) {
         return 10056;
     case ENOTCONN:
         return 10057;
+#ifdef ESHUTDOWN
     case ESHUTDOWN:
         return 10058;
+#endif
+#ifdef ETOOMANYREFS
     case ETOOMANYREFS:
         return 10059;
+#endif
     case ETIMEDOUT:
         return 10060;
     case ECONNREFUSED:
@@ -83,8 +94,10 @@ int windowsSocketsNumber(int errnoValue) {
         return 10062;
     case ENAMETOOLONG:
         return 10063;
+#ifdef EHOSTDOWN
     case EHOSTDOWN:
         return 10064;
+#endif
     case EHOSTUNREACH:
         return 10065;
     default:
@@ -92,10 +105,10 @@ int windowsSocketsNumber(int errnoValue) {
     }
 }
 
-int windowsSocketsNumberForLookup(int eaiCode, int errnoValue) {
+int windowsSocketsNumberForLookup(int eaiCode, [[maybe_unused]] int errnoValue) {
     switch (eaiCode) {
     case EAI_NONAME:
-#ifdef EAI_NODATA
+#if defined(EAI_NODATA) && EAI_NODATA != EAI_NONAME
     case EAI_NODATA:
 #endif
 #ifdef EAI_ADDRFAMILY
@@ -106,8 +119,10 @@ int windowsSocketsNumberForLookup(int eaiCode, int errnoValue) {
         return wsaTryAgain;
     case EAI_MEMORY:
         return 10055;
+#ifdef EAI_SYSTEM
     case EAI_SYSTEM:
         return windowsSocketsNumber(errnoValue);
+#endif
     default:
         return wsaNoRecovery;
     }

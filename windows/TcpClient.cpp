@@ -2,11 +2,7 @@
 // first IPv4 address, found with the platform's own calls.
 #include "TcpClient.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "SocketApi.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,10 +17,6 @@ struct AddressInfoDeleter {
     void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
 } // namespace
-
-int systemHostName(char* buffer, std::size_t length) {
-    return ::gethostname(buffer, length);
-}
 
 ResolverReply systemResolveIPv4(const std::string& name) {
     addrinfo hints{};

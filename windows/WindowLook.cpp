@@ -1,10 +1,10 @@
-// Loads the window font by path: fontconfig hides bitmap-era fonts, so the file is added to the
-// application's own font database instead.
+// The style and the window font for every window.
 #include "WindowLook.h"
+
+#include "WindowFont.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -16,7 +16,6 @@
 
 namespace {
 
-const char* const kWindowFontFile = "/usr/share/wine/fonts/ms_sans_serif.ttf";
 const char* const kWindowFamily = "MS Sans Serif";
 const char* const kScalableFamily = "Liberation Sans";
 // Metric-compatible with "Liberation Sans" (Debian's fonts-croscore), where that is missing.
@@ -57,12 +56,8 @@ bool applyWindowLook(QApplication& app) {
 
     // On a scaled screen the bitmap face is not loaded at all, so that every text that names it,
     // menus and boxes included, falls to the scalable stand-in.
-    static const bool loaded = [] {
-        if (screenNeedsScalableFont())
-            return false;
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kWindowFontFile));
-        return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kWindowFamily);
-    }();
+    static const bool loaded =
+        !screenNeedsScalableFont() && loadWindowFont(QString::fromLatin1(kWindowFamily));
     if (!loaded)
         QFont::insertSubstitution(kWindowFamily, kScalableFamily);
 

@@ -2,16 +2,8 @@
 // test that goes wrong ends instead of hanging.
 #include "ScriptedServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <stdexcept>
 
 namespace scripted {
@@ -19,28 +11,6 @@ namespace {
 
 constexpr milliseconds slice(20);
 constexpr milliseconds readLimit(5000);
-
-std::uint16_t localPort(int descriptor) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
-int bindLoopback(int backlog) {
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0)
-        throw std::runtime_error("socket() failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        (backlog >= 0 && ::listen(descriptor, backlog) != 0)) {
-        ::close(descriptor);
-        throw std::runtime_error("bind() or listen() failed");
-    }
-    return descriptor;
-}
 
 // Length of a complete request at the start of `data` (headers and Content-Length body), or 0.
 std::size_t completeRequestLength(const std::string& data) {
@@ -96,8 +66,8 @@ std::string okReply(std::string_view body, std::string_view headers) {
 }
 
 ScriptedServer::ScriptedServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
-    listener_ = bindLoopback(64);
-    port_ = localPort(listener_);
+    listener_ = net::bindLoopback(64);
+    port_ = net::localPort(listener_);
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -109,7 +79,7 @@ ScriptedServer::~ScriptedServer() {
     acceptor_.join();
     for (std::thread& player : players_)
         player.join();
-    ::close(listener_);
+    net::closeSocket(listener_);
 }
 
 void ScriptedServer::addScript(Script script) {
@@ -151,9 +121,9 @@ bool ScriptedServer::waitForFinishedConnections(std::size_t count, milliseconds 
 }
 
 std::uint16_t ScriptedServer::refusedPort() {
-    const int descriptor = bindLoopback(-1);
-    const std::uint16_t port = localPort(descriptor);
-    ::close(descriptor);
+    const net::Descriptor descriptor = net::bindLoopback(-1);
+    const std::uint16_t port = net::localPort(descriptor);
+    net::closeSocket(descriptor);
     return port;
 }
 
@@ -164,15 +134,13 @@ void ScriptedServer::acceptLoop() {
             if (stopping_)
                 return;
         }
-        pollfd entry{listener_, POLLIN, 0};
-        if (::poll(&entry, 1, static_cast<int>(slice.count())) <= 0)
+        if (!net::readable(listener_, slice))
             continue;
-        const int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (descriptor < 0)
+        const net::Descriptor descriptor = net::acceptConnection(listener_);
+        if (descriptor == net::none)
             continue;
         // A client that stops reading must not hold a sending script (and the destructor) for ever.
-        const timeval sendLimit{5, 0};
-        ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+        net::limitSending(descriptor, std::chrono::seconds(5));
         std::lock_guard lock(mutex_);
         const std::size_t index = connections_.size();
         connections_.emplace_back();
@@ -184,7 +152,7 @@ void ScriptedServer::acceptLoop() {
     }
 }
 
-bool ScriptedServer::readSome(int descriptor, std::size_t index, milliseconds limit) {
+bool ScriptedServer::readSome(net::Descriptor descriptor, std::size_t index, milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         {
@@ -192,11 +160,10 @@ bool ScriptedServer::readSome(int descriptor, std::size_t index, milliseconds li
             if (stopping_)
                 return false;
         }
-        pollfd entry{descriptor, POLLIN, 0};
-        if (::poll(&entry, 1, static_cast<int>(slice.count())) <= 0)
+        if (!net::readable(descriptor, slice))
             continue;
         char buffer[16384];
-        const ssize_t count = ::recv(descriptor, buffer, sizeof buffer, 0);
+        const long count = net::receiveSome(descriptor, buffer, sizeof buffer);
         if (count <= 0)
             return false;
         std::lock_guard lock(mutex_);
@@ -206,7 +173,7 @@ bool ScriptedServer::readSome(int descriptor, std::size_t index, milliseconds li
     return false;
 }
 
-bool ScriptedServer::readRequestOn(int descriptor, std::size_t index) {
+bool ScriptedServer::readRequestOn(net::Descriptor descriptor, std::size_t index) {
     std::size_t consumed = 0;
     {
         std::lock_guard lock(mutex_);
@@ -229,7 +196,7 @@ bool ScriptedServer::readRequestOn(int descriptor, std::size_t index) {
     }
 }
 
-void ScriptedServer::play(int descriptor, std::size_t index, Script script) {
+void ScriptedServer::play(net::Descriptor descriptor, std::size_t index, Script script) {
     bool open = true;
     for (const Step& step : script) {
         if (!open)
@@ -243,8 +210,8 @@ void ScriptedServer::play(int descriptor, std::size_t index, Script script) {
                     std::string_view(step.bytes).substr(at % step.bytes.size(), piece);
                 std::size_t sent = 0;
                 while (sent < part.size()) {
-                    const ssize_t count =
-                        ::send(descriptor, part.data() + sent, part.size() - sent, MSG_NOSIGNAL);
+                    const long count =
+                        net::sendSome(descriptor, part.data() + sent, part.size() - sent);
                     if (count <= 0) {
                         open = false;
                         break;
@@ -280,8 +247,7 @@ void ScriptedServer::play(int descriptor, std::size_t index, Script script) {
             open = false;
             break;
         case Step::Kind::Reset: {
-            const linger hard{1, 0};
-            ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            net::resetOnClose(descriptor);
             open = false;
             break;
         }
@@ -292,33 +258,27 @@ void ScriptedServer::play(int descriptor, std::size_t index, Script script) {
             break;
         }
     }
-    ::close(descriptor);
+    net::closeSocket(descriptor);
     std::lock_guard lock(mutex_);
     connections_[index].finished = true;
     changed_.notify_all();
 }
 
 UnansweredPort::UnansweredPort() {
-    listener_ = bindLoopback(0);
-    port_ = localPort(listener_);
+    listener_ = net::bindLoopback(0);
+    port_ = net::localPort(listener_);
     // The first connection fills the accept queue of length 0; the kernel then drops the SYNs of
     // later attempts and they wait until their own time-out.
-    for (int i = 0; i < 2; ++i) {
-        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port_);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        fillers_.push_back(filler);
-    }
+    for (int i = 0; i < 2; ++i)
+        fillers_.push_back(net::startConnect(port_));
     std::this_thread::sleep_for(milliseconds(50));
 }
 
 UnansweredPort::~UnansweredPort() {
-    for (int filler : fillers_)
-        ::close(filler);
-    ::close(listener_);
+    for (const net::Descriptor filler : fillers_)
+        if (filler != net::none)
+            net::closeSocket(filler);
+    net::closeSocket(listener_);
 }
 
 } // namespace scripted

@@ -8,6 +8,8 @@
 //   QCOMPARE(server.requests(0).at(0), std::string("GET /a HTTP/1.1\r\n..."));
 #pragma once
 
+#include "TestSockets.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -91,11 +93,11 @@ private:
     };
 
     void acceptLoop();
-    void play(int descriptor, std::size_t index, Script script);
-    bool readRequestOn(int descriptor, std::size_t index);
-    bool readSome(int descriptor, std::size_t index, milliseconds limit);
+    void play(net::Descriptor descriptor, std::size_t index, Script script);
+    bool readRequestOn(net::Descriptor descriptor, std::size_t index);
+    bool readSome(net::Descriptor descriptor, std::size_t index, milliseconds limit);
 
-    int listener_ = -1;
+    net::Descriptor listener_ = net::none;
     std::uint16_t port_ = 0;
     bool stopping_ = false;
     mutable std::mutex mutex_;
@@ -119,8 +121,8 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    int listener_ = -1;
-    std::vector<int> fillers_;
+    net::Descriptor listener_ = net::none;
+    std::vector<net::Descriptor> fillers_;
     std::uint16_t port_ = 0;
 };
 

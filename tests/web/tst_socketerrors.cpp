@@ -1,11 +1,11 @@
 // Error numbers: platform errno and resolver codes to Windows Sockets numbers, and the messages.
+#include "SocketApi.h"
 #include "SocketErrors.h"
 #include "WebTestSupport.h"
 
 #include <QTest>
 
 #include <cerrno>
-#include <netdb.h>
 
 using webtest::bytes;
 
@@ -42,8 +42,10 @@ void SocketErrorsTest::mapsErrno_data() {
                                     "Socket Error # 10053\r\nSoftware caused connection abort.");
     QTest::newRow("no buffers") << ENOBUFS << 10055
                                 << QByteArray("Socket Error # 10055\r\nNo buffer space available.");
+#ifdef EHOSTDOWN // not among the C runtime's names on Windows
     QTest::newRow("host down") << EHOSTDOWN << 10064
                                << QByteArray("Socket Error # 10064\r\nHost is down.");
+#endif
     QTest::newRow("no description")
         << EADDRNOTAVAIL << 10049 << QByteArray("Socket Error # 10049\r\n");
     QTest::newRow("too many files") << EMFILE << 10024 << QByteArray("Socket Error # 10024\r\n");
@@ -66,8 +68,10 @@ void SocketErrorsTest::mapsLookupFailures_data() {
                                 << QByteArray("Socket Error # 11001\r\nHost not found.");
     QTest::newRow("try again") << EAI_AGAIN << 0 << QByteArray("Socket Error # 11002\r\n");
     QTest::newRow("failure") << EAI_FAIL << 0 << QByteArray("Socket Error # 11003\r\n");
+#ifdef EAI_SYSTEM // Windows reports lookup failures by their own numbers instead
     QTest::newRow("system error") << EAI_SYSTEM << ENETUNREACH
                                   << QByteArray("Socket Error # 10051\r\nNetwork is unreachable.");
+#endif
 }
 
 void SocketErrorsTest::mapsLookupFailures() {

@@ -7,10 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "SocketApi.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -108,8 +105,7 @@ MachineOutcome machineOutcome() {
         return outcome;
     }
     if (outcome.hostName.front() >= '0' && outcome.hostName.front() <= '9') {
-        in_addr parsed{};
-        if (inet_aton(outcome.hostName.c_str(), &parsed) && parsed.s_addr != INADDR_NONE)
+        if (inet_addr(outcome.hostName.c_str()) != INADDR_NONE)
             outcome.localAddress = outcome.hostName;
         return outcome;
     }

@@ -1,4 +1,4 @@
-// Windows-1251 through Qt's ICU-backed codecs.
+// Windows-1251 through Qt's ICU-backed codecs, which Qt has wherever it is built with ICU.
 #include "Cp1251.h"
 
 #include <QStringDecoder>

@@ -1,0 +1,14 @@
+// The platform's socket headers and descriptor type, for the code that works on sockets.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace web {
+
+using NativeSocket = int;
+inline constexpr NativeSocket invalidSocket = -1;
+
+} // namespace web
