@@ -15,15 +15,9 @@ int main(int argc, char** argv) {
                                              {QStringLiteral("addons"), FormId::Addons}};
     const auto form = forms.find(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
     QtMessageBoxes boxes;
-    return runAgent(
-        app, boxes,
-        [](const char* name) -> std::optional<QByteArray> {
-            if (!qEnvironmentVariableIsSet(name))
-                return std::nullopt;
-            return qEnvironmentVariable(name).toUtf8();
-        },
-        [&](Shell& shell) {
-            if (form != forms.end())
-                shell.showForm(form->second);
-        });
+    // The settings file and the environment as the agent reads them; no keyring.
+    return runAgent(app, boxes, SettingsInput::fromProcess(nullptr), [&](Shell& shell) {
+        if (form != forms.end())
+            shell.showForm(form->second);
+    });
 }
