@@ -5,6 +5,7 @@
 #include "IdExceptions.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace web {
 
@@ -14,6 +15,16 @@ Clock::time_point deadlineAfter(std::chrono::milliseconds limit) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now))
         return Clock::time_point::max();
     return now + limit;
+}
+
+int pollTimeout(Clock::time_point deadline) {
+    const auto now = Clock::now();
+    if (deadline <= now)
+        return 0;
+    if (deadline == Clock::time_point::max())
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return static_cast<int>(std::min<long long>(left, INT_MAX));
 }
 
 Socket& Socket::operator=(Socket&& other) noexcept {

@@ -81,4 +81,8 @@ private:
 // now + limit without overflow.
 Clock::time_point deadlineAfter(std::chrono::milliseconds limit);
 
+// Milliseconds left until `deadline`, rounded up, for the platform's poll(): 0 once it has
+// passed, -1 for no deadline.
+int pollTimeout(Clock::time_point deadline);
+
 } // namespace web

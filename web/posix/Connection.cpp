@@ -12,21 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 
 namespace web {
 namespace {
-
-// Milliseconds left until `deadline`, rounded up, for poll().
-int pollTimeout(Clock::time_point deadline) {
-    const auto now = Clock::now();
-    if (deadline <= now)
-        return 0;
-    if (deadline == Clock::time_point::max())
-        return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    return static_cast<int>(std::min<long long>(left, INT_MAX));
-}
 
 // Waits for `events` on the socket. Returns false when the deadline passes first.
 bool waitFor(int descriptor, short events, Clock::time_point deadline) {

@@ -7,7 +7,6 @@
 #include "SocketErrors.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace web {
 namespace {
@@ -18,17 +17,6 @@ constexpr std::chrono::milliseconds connectCheckInterval(250);
 
 [[noreturn]] void throwLastSocketError() {
     throw socketError(::WSAGetLastError());
-}
-
-// Milliseconds left until `deadline`, rounded up, for WSAPoll().
-int pollTimeout(Clock::time_point deadline) {
-    const auto now = Clock::now();
-    if (deadline <= now)
-        return 0;
-    if (deadline == Clock::time_point::max())
-        return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    return static_cast<int>(std::min<long long>(left, INT_MAX));
 }
 
 // Waits for `events` on the socket. Returns false when the deadline passes first.
