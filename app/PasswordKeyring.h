@@ -1,5 +1,6 @@
-// The password digest in the desktop keyring (the Secret Service over D-Bus: GNOME Keyring,
-// KWallet, KeePassXC), one entry per login under the service name "kvilon-agent".
+// The password digest in the desktop keyring, one entry per login under the service name
+// "kvilon-agent": on Linux the Secret Service over D-Bus (GNOME Keyring, KWallet, KeePassXC), on
+// Windows the user's credential store.
 #pragma once
 
 #include "CommandError.h"
@@ -27,8 +28,8 @@ public:
     virtual bool forgetDigest(const QString& login) = 0;
 };
 
-// The real keyring through QtKeychain. Each call waits at most `bound` for an answer, running a
-// local event loop meanwhile, so that a keyring that never answers cannot hang the program.
+// The real keyring. Each call waits at most `bound` for an answer (on Linux a local event loop
+// runs meanwhile), so that a keyring that never answers cannot hang the program.
 class DesktopKeyring final : public PasswordKeyring {
 public:
     explicit DesktopKeyring(std::chrono::milliseconds bound) : bound_(bound) {}
