@@ -16,3 +16,7 @@ int runCommandLine(const QStringList& arguments, const SettingsInput& input,
 // Prints one line on standard error, prefixed with the program's name; control characters in
 // the text become spaces so that it stays one line.
 void printError(const QString& text);
+
+// Lets the options' output and the password prompt reach the terminal the program was started
+// from. A Windows window program has no console of its own; elsewhere this does nothing.
+void useCallersConsole();

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     // Before anything reads the password digest: no core file and no debugger may see it.
     makeProcessUndumpable();
     if (argc > 1) {
+        useCallersConsole();
         QCoreApplication app(argc, argv);
         // Storing and removing may wait for the user to answer the keyring's unlock prompt;
         // showing the settings asks as briefly as start-up does.
