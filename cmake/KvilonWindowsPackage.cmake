@@ -12,7 +12,11 @@ add_custom_command(OUTPUT "${KVILON_ICON}"
   DEPENDS "${PROJECT_SOURCE_DIR}/cmake/png-to-ico.py"
           "${PROJECT_SOURCE_DIR}/resources/icons/kvilon-agent.png"
           "${PROJECT_SOURCE_DIR}/resources/icons/kvilon-agent-128.png")
-file(WRITE "${PROJECT_BINARY_DIR}/kvilon-agent.rc" "1 ICON \"kvilon-agent.ico\"\n")
+# The executable lives in another folder, where this command's output is not seen: a target of
+# its own makes the icon before the resource script is compiled.
+add_custom_target(kvilon_icon DEPENDS "${KVILON_ICON}")
+add_dependencies(kvilon-agent kvilon_icon)
+file(WRITE "${PROJECT_BINARY_DIR}/kvilon-agent.rc" "1 ICON \"${KVILON_ICON}\"\n")
 set_source_files_properties("${PROJECT_BINARY_DIR}/kvilon-agent.rc" PROPERTIES
   OBJECT_DEPENDS "${KVILON_ICON}")
 target_sources(kvilon-agent PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")

@@ -6,7 +6,9 @@
 #include <QProcess>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 using namespace scripted;
 
@@ -18,14 +20,19 @@ struct Run {
     QByteArray err;
 };
 
-// Runs the tool; with `addressSpace`, its address space is limited to that many bytes.
-Run runTool(const QStringList& arguments, rlim_t addressSpace = 0) {
+// Runs the tool; with `addressSpace` (POSIX only), its address space is limited to that many
+// bytes.
+Run runTool(const QStringList& arguments, quint64 addressSpace = 0) {
     QProcess process;
+#ifdef Q_OS_UNIX
     if (addressSpace > 0)
         process.setChildProcessModifier([addressSpace] {
-            const rlimit limit{addressSpace, addressSpace};
+            const rlimit limit{rlim_t(addressSpace), rlim_t(addressSpace)};
             ::setrlimit(RLIMIT_AS, &limit);
         });
+#else
+    Q_ASSERT(addressSpace == 0);
+#endif
     process.start(QStringLiteral(KVILON_HTTP_PATH), arguments);
     Run run;
     if (!process.waitForFinished(20000)) {
@@ -167,6 +174,9 @@ void KvilonHttpToolTest::endsCleanlyOutOfAddressSpace() {
     // An endless body read to the close, with the tool's address space limited to 256 MiB.
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer reserves far more address space than the limit allows");
+#endif
+#ifndef Q_OS_UNIX
+    QSKIP("a child's address space is limited through POSIX setrlimit only");
 #endif
     QFETCH(QString, limit);
     ScriptedServer server({{readRequest(), send("HTTP/1.1 200 OK\r\n\r\n"),

@@ -9,7 +9,7 @@
 
 #include <atomic>
 #include <mutex>
-#include <netdb.h>
+#include "SocketApi.h"
 #include <thread>
 
 using namespace scripted;
