@@ -31,6 +31,11 @@ install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6
 # The windows platform, and JPEG for the banners.
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
 install(FILES $<TARGET_FILE:Qt6::QJpegPlugin> DESTINATION imageformats)
+# Qt's Russian texts (a .qm file is the same on every platform, so Debian's own is used), and a
+# qt.conf that makes the installation folder Qt's prefix, so that Qt finds them there.
+install(FILES /usr/share/qt6/translations/qtbase_ru.qm DESTINATION translations)
+file(WRITE "${PROJECT_BINARY_DIR}/qt.conf" "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
+install(FILES "${PROJECT_BINARY_DIR}/qt.conf" DESTINATION .)
 # The MinGW-w64 run-time libraries Qt and the program are linked against.
 foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${runtime}

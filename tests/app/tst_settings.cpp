@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,19 +47,34 @@ QString originText(const SettingSource& source) {
     return {};
 }
 
-// A configuration folder of its own, given to the program as XDG_CONFIG_HOME.
+// A configuration folder of its own: on Linux a temporary folder given to the program as
+// XDG_CONFIG_HOME; Windows reads no variable for it, so there Qt's test folders are used and
+// emptied afterwards.
 class ConfigHome {
 public:
+#ifdef Q_OS_WIN
+    ConfigHome() {
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(folder()).removeRecursively();
+    }
+    ~ConfigHome() {
+        QDir(folder()).removeRecursively();
+        QStandardPaths::setTestModeEnabled(false);
+    }
+    QString folder() const { return QFileInfo(settingsFilePath()).path(); }
+#else
     ConfigHome() : previous_(qgetenv("XDG_CONFIG_HOME")) {
         qputenv("XDG_CONFIG_HOME", folder_.path().toLocal8Bit());
     }
     ~ConfigHome() { qputenv("XDG_CONFIG_HOME", previous_); }
-    Q_DISABLE_COPY_MOVE(ConfigHome)
     QString folder() const { return folder_.path() + QStringLiteral("/kvilon-agent"); }
 
 private:
     QTemporaryDir folder_;
     QByteArray previous_;
+#endif
+public:
+    Q_DISABLE_COPY_MOVE(ConfigHome)
 };
 
 enum class FileKind { Missing, Text, Directory };
@@ -79,6 +96,9 @@ private slots:
     }
 
     void fileFollowsTheConfigurationFolder() {
+#ifdef Q_OS_WIN
+        QSKIP("XDG_CONFIG_HOME is a Linux desktop's; Windows has the user's local application data");
+#endif
         ConfigHome home;
         QCOMPARE(settingsFilePath(), home.folder() + QStringLiteral("/kvilon-agent.conf"));
         const QByteArray previous = qgetenv("XDG_CONFIG_HOME");

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -257,7 +258,10 @@ private slots:
         QVERIFY(!started);
         QCOMPARE(boxes.startupFailures.size(), 1);
         const QString text = boxes.startupFailures.front();
-        QVERIFY2(text.startsWith("Exception ESettingsError in module tst_shell at "), qPrintable(text));
+        // The executable's file name: "tst_shell", or "tst_shell.exe" on Windows.
+        const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QVERIFY2(text.startsWith("Exception ESettingsError in module " + module + " at "),
+                 qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression("at [0-9A-F]{8}\\.\r\nKVILON_PASSWORD_MD5: ")),
                  qPrintable(text));
         QVERIFY(text.endsWith(".\r\n"));

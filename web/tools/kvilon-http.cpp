@@ -20,6 +20,10 @@
 #include <new>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -133,6 +137,11 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The body goes out byte for byte, and messages end with the same line break everywhere.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     // Whatever goes wrong ends with a message and exit code 1, never with an abort.
     try {
         return run(argc, argv);
