@@ -20,13 +20,6 @@ constexpr std::size_t maxCookieSize = 4096; // the whole Set-Cookie value
 constexpr std::size_t maxCookiesPerDomain = 50;
 constexpr std::size_t maxCookies = 3000;
 
-std::string lowerCase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        c = asciiLower(c);
-    return result;
-}
-
 bool isIpAddress(std::string_view host) {
     in_addr v4;
     return host.find(':') != std::string_view::npos ||
@@ -157,7 +150,7 @@ std::string_view withoutTrailingDots(std::string_view name) {
 }
 
 std::string cookieHost(std::string_view host) {
-    return lowerCase(withoutTrailingDots(host));
+    return asciiLowerCase(withoutTrailingDots(host));
 }
 
 bool domainMatches(std::string_view host, std::string_view domain) {
@@ -252,7 +245,7 @@ void CookieStore::store(std::string_view setCookie, std::string_view requestHost
         } else if (equalsIgnoringCase(name, "Domain")) {
             if (value.empty())
                 continue;
-            domainAttribute = lowerCase(value.front() == '.' ? value.substr(1) : value);
+            domainAttribute = asciiLowerCase(value.front() == '.' ? value.substr(1) : value);
         } else if (equalsIgnoringCase(name, "Path")) {
             pathAttribute = std::string(value);
         } else if (equalsIgnoringCase(name, "Secure")) {
