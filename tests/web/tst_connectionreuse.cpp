@@ -1,8 +1,8 @@
 // When an instance keeps its connection, when it opens a new one, and when a request that met a
 // closed connection is sent again: counted on a scripted server's accepted connections.
+#include "ScriptedServer.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
-#include "web/ScriptedServer.h"
 
 #include <QTest>
 

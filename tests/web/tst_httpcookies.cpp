@@ -1,8 +1,8 @@
 // Cookies through the client: kept from every reply, sent on the instance's later requests to
 // matching hosts, and never seen by another instance.
+#include "ScriptedServer.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
-#include "web/ScriptedServer.h"
 
 #include <QTest>
 

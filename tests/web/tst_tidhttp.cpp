@@ -1,9 +1,9 @@
 // The client instance against a scripted server on 127.0.0.1: the bytes it sends, how it reads
 // every kind of reply (sent whole and in small pieces), its time limits and its socket errors.
+#include "ScriptedServer.h"
 #include "SocketApi.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
-#include "web/ScriptedServer.h"
 
 #include <QTest>
 
