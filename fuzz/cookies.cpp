@@ -1,9 +1,12 @@
 // Fuzz target: the cookie store fed with a peer's "Set-Cookie" values, and the "Cookie" header it
 // writes into later requests. What a peer sets must never put a control character into our own
 // request, nor reach a host it does not fit, nor be stored for a public suffix other than the host.
+// Each value is also read on its own by parseSetCookie, whose cookie must be clean before any
+// store rule applies.
 //
 // Input, in lines: the request's host, its target, then one "Set-Cookie" value per line.
 #include "CookieStore.h"
+#include "SetCookie.h"
 
 #include <libpsl.h>
 
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +83,39 @@ void checkStore(const web::CookieStore& store, std::string_view host) {
     }
 }
 
+bool hasSpaceAtAnEnd(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+    return !text.empty() && (isSpace(text.front()) || isSpace(text.back()));
+}
+
+void checkParsed(std::string_view setCookie, const std::optional<web::SetCookie>& cookie,
+                 Clock::time_point now) {
+    if (!cookie) {
+        // What the reader ignores never reaches a store.
+        web::CookieStore store;
+        store.store(setCookie, "example.com", "/", now);
+        if (!store.cookies().empty())
+            fail("a store kept a value the reader ignores");
+        return;
+    }
+    if (setCookie.size() > 4096 || hasControlCharacter(setCookie))
+        fail("a value over 4096 bytes or with a control character was read");
+    if (cookie->name.empty())
+        fail("a read cookie has no name");
+    if (hasSpaceAtAnEnd(cookie->name) || hasSpaceAtAnEnd(cookie->value))
+        fail("a read name or value keeps spaces at an end");
+    // Only one leading dot goes: "..x" stays a domain no host matches.
+    if (!isLowerCase(cookie->domain) || cookie->domain.ends_with('.'))
+        fail("a read domain is not in lower case without trailing dots");
+    if (!cookie->path.empty() && cookie->path.front() != '/')
+        fail("a read path does not start with /");
+    if (cookie->maxAge && cookie->maxAge->count() < 0)
+        fail("a read Max-Age is negative");
+    const std::optional<Clock::time_point> expiry = web::expiryOf(*cookie, now);
+    if (expiry.has_value() != (cookie->maxAge || cookie->expires))
+        fail("a cookie with an expiry lasts for the session, or one without has an expiry");
+}
+
 void checkHeader(const std::string& header) {
     if (hasControlCharacter(header))
         fail("the Cookie header holds a control character");
@@ -102,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     web::CookieStore store;
     for (std::size_t i = 2; i < lines.size(); ++i) {
         store.store(lines[i], host, target, now);
+        checkParsed(lines[i], web::parseSetCookie(lines[i]), now);
         Clock::time_point date;
         web::parseCookieDate(lines[i], date);
         web::pathMatches(target, lines[i]);

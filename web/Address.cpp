@@ -7,6 +7,7 @@
 #include "IdExceptions.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace web {
 namespace {
@@ -57,15 +58,13 @@ Address splitAddress(std::string_view address) {
     Address result;
     result.host = std::string(host);
     if (!portText.empty()) {
-        unsigned long port = 0;
-        for (char digit : portText) {
-            port = port * 10 + static_cast<unsigned long>(digit - '0');
-            if (port > 65535)
-                break;
-        }
-        if (port == 0 || port > 65535)
+        // Digits only, so the one failure left is a number over 65535.
+        std::uint16_t port = 0;
+        const auto parsed =
+            std::from_chars(portText.data(), portText.data() + portText.size(), port);
+        if (parsed.ec != std::errc() || port == 0)
             throw EIdException("Invalid port number in address: " + std::string(portText));
-        result.port = static_cast<std::uint16_t>(port);
+        result.port = port;
     }
     result.target = target.empty() ? std::string("/") : std::string(target);
     result.hostHeader = result.host;

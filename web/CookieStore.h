@@ -2,6 +2,8 @@
 // domain and path matching, Max-Age and Expires, and no cookies for a public suffix (libpsl).
 #pragma once
 
+#include "SetCookie.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -12,7 +14,7 @@ namespace web {
 
 class CookieStore {
 public:
-    using Clock = std::chrono::system_clock;
+    using Clock = CookieClock;
 
     struct Cookie {
         std::string name;
@@ -45,15 +47,12 @@ public:
     const std::vector<Cookie>& cookies() const { return cookies_; }
 
 private:
+    void keep(Cookie cookie, Clock::time_point now);
+
     std::vector<Cookie> cookies_;
     std::uint64_t nextCreation_ = 0;
 };
 
-// RFC 6265 section 5.1.1: the date of an "Expires" attribute; false when it is not one.
-bool parseCookieDate(std::string_view text, CookieStore::Clock::time_point& date);
-// A host name or domain without the trailing dots of a fully qualified name: "example.com." is
-// "example.com".
-std::string_view withoutTrailingDots(std::string_view name);
 // The host as cookies know it: lower case, without trailing dots. Cookies are stored for it and
 // matched against it.
 std::string cookieHost(std::string_view host);

@@ -2,6 +2,7 @@
 #include "ReplyHead.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace web {
 namespace {
@@ -10,13 +11,9 @@ namespace {
 bool parseDecimal(std::string_view text, std::uint64_t& value) {
     if (text.empty() || text.size() > 19)
         return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return true;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end;
 }
 
 } // namespace

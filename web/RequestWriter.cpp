@@ -16,6 +16,11 @@ bool isTrimmed(unsigned char byte) {
 
 } // namespace
 
+// What the client's fixed settings make of a request: it goes to the host itself (no proxy), with
+// the target exactly as written in the address; it carries no "Authorization" (no credentials)
+// and no "Range"; a Get is HTTP/1.1 and still names the instance's Content-Type, without a length;
+// a Post is HTTP/1.0 asking for keep-alive, with its form body's length. No reply leads to a
+// second request: a redirect or an authentication challenge fails the request with its status.
 std::string writeRequest(const RequestHead& head, std::string_view body) {
     std::string out;
     out.reserve(256 + head.target.size() + head.cookies.size() + body.size());

@@ -3,6 +3,7 @@
 #include "TIdHTTP.h"
 
 #include "Address.h"
+#include "AsciiText.h"
 #include "Connection.h"
 #include "CookieStore.h"
 #include "HostResolver.h"
@@ -17,13 +18,6 @@ namespace {
 
 // The start of a failing reply's body that its error carries.
 constexpr std::size_t keptFailingBodySize = 64 * 1024;
-
-std::string lowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
 
 // A request that may have met a connection the server closed while it lay idle.
 bool isStaleConnectionFailure(const EIdException& failure) {
@@ -43,7 +37,7 @@ struct TIdHTTP::State {
     web::Connection connection;
     std::string connectedHost; // lower case
     std::uint16_t connectedPort = 0;
-    web::HostMap hostMap;
+    web::NameLookup lookup = web::systemLookup;
 
     std::string request(bool post, const web::Address& address, std::string_view body);
     std::string exchange(bool post, const web::Address& address, const std::string& request,
@@ -74,7 +68,7 @@ std::string TIdHTTP::State::request(bool post, const web::Address& address, std:
 
     // Every post travels on a fresh connection; a get reuses the open one only when it leads to
     // the same host and port and the server has neither closed it nor sent anything since.
-    const std::string host = lowerCase(address.host);
+    const std::string host = web::asciiLowerCase(address.host);
     if (connection.isOpen() &&
         (post || host != connectedHost || address.port != connectedPort || !connection.isQuiet()))
         connection.close();
@@ -82,7 +76,7 @@ std::string TIdHTTP::State::request(bool post, const web::Address& address, std:
 
     for (int attempt = 0;; ++attempt) {
         if (!connection.isOpen()) {
-            const in_addr ip = web::resolveHost(address.host, limits.lookup, hostMap);
+            const in_addr ip = web::resolveHost(address.host, limits.lookup, lookup);
             connection.open(ip, address.port, limits.connect);
             connectedHost = host;
             connectedPort = address.port;
@@ -186,10 +180,6 @@ const TIdHTTPSettings& TIdHTTP::settings() const {
     return state_->settings;
 }
 
-void TIdHTTP::setHostMapForTesting(std::map<std::string, std::string> map) {
-    state_->hostMap = web::withLowerCaseNames(std::move(map));
-}
-
-void TIdHTTP::setGlobalHostMapForTesting(std::map<std::string, std::string> map) {
-    web::setGlobalHostMapForTesting(std::move(map));
+void TIdHTTP::setResolver(web::NameLookup lookup) {
+    state_->lookup = std::move(lookup);
 }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "IdExceptions.h"
+#include "NameLookup.h"
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,33 +27,18 @@ struct TIdHTTPLimits {
 };
 
 // The request settings every instance starts with. Only ContentType ever changes: the first Post
-// makes it "application/x-www-form-urlencoded" for good.
+// makes it "application/x-www-form-urlencoded" for good. What the rest means on the wire is said
+// where the request is written (RequestWriter.cpp).
 struct TIdHTTPRequest {
     std::string ContentType = "text/html";
     std::string Accept = "text/html, */*";
     std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
-    long long ContentLength = -1;    // no "Content-Length" on a Get
-    long long ContentRangeStart = 0; // with ContentRangeEnd 0: no "Range"
-    long long ContentRangeEnd = 0;
-    bool BasicAuthentication = false; // no "Authorization"
+    long long ContentLength = -1; // no "Content-Length" on a Get
 };
 
-// The instance settings, fixed for the run. Those that are off describe what never happens:
-// no proxy, no credentials, no redirect followed, a Post always sent as HTTP/1.0.
 struct TIdHTTPSettings {
     bool AllowCookies = true;
-    int ReadTimeout = 0; // no limit of the instance's own; TIdHTTPLimits bounds every wait
-    std::string ProxyServer;
-    int ProxyPort = 0;
-    bool ProxyBasicAuthentication = false;
-    bool hoForceEncodeParams = true;
-    bool hoInProcessAuth = false;
-    bool hoKeepOrigProtocol = false;
-    bool MaxLineActionException = true; // a reply line over MaxLineLength fails the request
-    bool HandleRedirects = false;
-    std::string ProtocolVersion = "HTTP/1.1"; // for Get
-    int MaxLineLength = 16384;
-    int DefaultPort = 80;
+    std::string ProtocolVersion = "HTTP/1.1"; // for Get; a Post is always sent as HTTP/1.0
     TIdHTTPRequest Request;
 };
 
@@ -72,11 +57,9 @@ public:
     TIdHTTPLimits& limits();
     const TIdHTTPSettings& settings() const;
 
-    // Test only, like curl --resolve: host names (any letter case) mapped to the dotted IPv4
-    // address to connect to, for this instance or for every instance. Nothing in the program
-    // calls these.
-    void setHostMapForTesting(std::map<std::string, std::string> map);
-    static void setGlobalHostMapForTesting(std::map<std::string, std::string> map);
+    // The resolver this instance looks host names up with: the system's unless replaced (tests
+    // answer from a table of their own, or fail or hang on purpose).
+    void setResolver(web::NameLookup lookup);
 
 private:
     struct State;

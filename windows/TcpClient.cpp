@@ -6,38 +6,16 @@
 
 #include <cerrno>
 #include <cstring>
-#include <future>
-#include <memory>
-#include <thread>
 
 namespace {
 constexpr std::size_t kHostNameBufferSize = 256;
-
-struct AddressInfoDeleter {
-    void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
 } // namespace
 
 ResolverReply systemResolveIPv4(const std::string& name) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    // One entry per address rather than one per socket type.
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* raw = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &raw) != 0)
+    web::LookupReply reply = web::systemLookup(name);
+    if (reply.result != 0)
         return std::nullopt;
-    const std::unique_ptr<addrinfo, AddressInfoDeleter> list(raw);
-    std::vector<IPv4Address> addresses;
-    for (const addrinfo* entry = list.get(); entry; entry = entry->ai_next) {
-        if (entry->ai_family != AF_INET || entry->ai_addrlen < sizeof(sockaddr_in))
-            continue;
-        sockaddr_in socketAddress;
-        std::memcpy(&socketAddress, entry->ai_addr, sizeof socketAddress);
-        IPv4Address address;
-        std::memcpy(address.data(), &socketAddress.sin_addr, address.size());
-        addresses.push_back(address);
-    }
-    return addresses;
+    return std::move(reply.addresses);
 }
 
 std::string dottedAddress(const IPv4Address& address) {
@@ -79,15 +57,9 @@ std::string TTcpClient::lookupAddress(const std::string& name) const {
     return dottedAddress(reply->front());
 }
 
-// The resolver runs on a thread of its own that the click stops waiting for after the limit.
-// That thread owns everything it touches (its copy of the resolver and the name, and the result
-// slot it shares with the future), so it can safely finish after this client is gone.
+// A resolver that never answers must not hold the click for ever (see NameLookup.h).
 ResolverReply TTcpClient::resolveWithinLimit(const std::string& name) const {
-    std::packaged_task<ResolverReply()> lookup(
-        [resolve = resolver, name] { return resolve(name); });
-    std::future<ResolverReply> reply = lookup.get_future();
-    std::thread(std::move(lookup)).detach();
-    if (reply.wait_for(lookupTimeLimit) != std::future_status::ready)
-        return std::nullopt;
-    return reply.get();
+    const std::optional<ResolverReply> reply =
+        web::lookupWithinLimit(resolver, name, lookupTimeLimit);
+    return reply ? *reply : std::nullopt;
 }

@@ -2,7 +2,8 @@
 // It never opens a socket.
 #pragma once
 
-#include <array>
+#include "NameLookup.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using IPv4Address = std::array<std::uint8_t, 4>; // network byte order
+using IPv4Address = web::IPv4Address; // network byte order
 
 // What the resolver answers for a name: its IPv4 addresses in the order of the reply, or nothing
 // when the name cannot be resolved.

@@ -4,12 +4,12 @@
 // what it showed, and the next good request works.
 #include "Memo.h"
 #include "RecordingBoxes.h"
+#include "ScriptedServer.h"
 #include "Shell.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
 #include "WindowLook.h"
-#include "web/ScriptedServer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -1,9 +1,12 @@
-// Helpers shared by the web layer's tests: naming a failure's kind, bytes for QCOMPARE, and a
-// byte source that hands out a fixed reply in pieces.
+// Helpers shared by the web layer's tests: naming a failure's kind, bytes for QCOMPARE, a
+// byte source that hands out a fixed reply in pieces, and a resolver that knows a few names.
 #pragma once
 
+#include "AsciiText.h"
 #include "ByteSource.h"
 #include "IdExceptions.h"
+#include "NameLookup.h"
+#include "SocketApi.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,9 +14,26 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace webtest {
+
+// A resolver that answers 127.0.0.1 for these names, in any letter case, and knows no other, so
+// that no query leaves the machine.
+inline web::NameLookup loopbackNames(std::set<std::string> names) {
+    std::set<std::string> lowered;
+    for (const std::string& name : names)
+        lowered.insert(web::asciiLowerCase(name));
+    return [lowered](const std::string& name) {
+        web::LookupReply reply;
+        if (lowered.count(web::asciiLowerCase(name)))
+            reply.addresses.push_back({127, 0, 0, 1});
+        else
+            reply.result = EAI_NONAME;
+        return reply;
+    };
+}
 
 inline QByteArray bytes(const std::string& text) {
     return QByteArray::fromStdString(text);

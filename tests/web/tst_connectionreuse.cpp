@@ -1,8 +1,8 @@
 // When an instance keeps its connection, when it opens a new one, and when a request that met a
 // closed connection is sent again: counted on a scripted server's accepted connections.
+#include "ScriptedServer.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
-#include "web/ScriptedServer.h"
 
 #include <QTest>
 
@@ -260,7 +260,7 @@ void ConnectionReuseTest::closesWhenHostOrPortChanges() {
 
     // Two names of the same address and port are two hosts.
     ScriptedServer named({twoRequests, twoRequests});
-    client.setHostMapForTesting({{"a.test", "127.0.0.1"}, {"b.test", "127.0.0.1"}});
+    client.setResolver(webtest::loopbackNames({"a.test", "b.test"}));
     const std::string port = std::to_string(named.port());
     client.Get("http://a.test:" + port + "/");
     client.Get("http://b.test:" + port + "/");

@@ -3,9 +3,9 @@
 // Every row must end with the client's own failure or a body, within its limits and a bound on peak
 // memory, leaving no descriptor open; and a good request on the same instance must then work and go
 // out unchanged, so that nothing of the broken reply reaches the next one.
+#include "ScriptedServer.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
-#include "web/ScriptedServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Cookies through the client: kept from every reply, sent on the instance's later requests to
 // matching hosts, and never seen by another instance.
+#include "ScriptedServer.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
-#include "web/ScriptedServer.h"
 
 #include <QTest>
 
@@ -37,7 +37,6 @@ class HttpCookiesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { TIdHTTP::setGlobalHostMapForTesting({}); }
     void sendsCookiesBack_data();
     void sendsCookiesBack();
     void keepsCookiesPerInstance();
@@ -89,9 +88,6 @@ void HttpCookiesTest::sendsCookiesBack() {
     QFETCH(QByteArray, firstAddress);
     QFETCH(QByteArray, secondAddress);
     ScriptedServer server({oneReply(firstReply.toStdString()), oneReply(okReply("x"))});
-    TIdHTTP::setGlobalHostMapForTesting({{"www.example.com", "127.0.0.1"},
-                                         {"mail.example.com", "127.0.0.1"},
-                                         {"other.example.org", "127.0.0.1"}});
     const auto address = [&](const QByteArray& hostAndTarget) {
         const auto slash = hostAndTarget.indexOf('/');
         return "http://" + hostAndTarget.left(slash).toStdString() + ":" +
@@ -99,6 +95,8 @@ void HttpCookiesTest::sendsCookiesBack() {
     };
     TIdHTTP client;
     useShortLimits(client);
+    client.setResolver(
+        webtest::loopbackNames({"www.example.com", "mail.example.com", "other.example.org"}));
     webtest::failureOf([&] { client.Get(address(firstAddress)); });
     client.Get(address(secondAddress));
     const auto requests = server.allRequests();

@@ -1,7 +1,7 @@
 // The kvilon-http command-line tool: bodies on stdout, failures on stderr as the error box shows
 // them with control bytes escaped, its body limit, its loops on one instance, and a clean end
 // when memory runs out.
-#include "web/ScriptedServer.h"
+#include "ScriptedServer.h"
 
 #include <QProcess>
 #include <QTest>

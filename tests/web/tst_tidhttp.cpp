@@ -1,15 +1,14 @@
 // The client instance against a scripted server on 127.0.0.1: the bytes it sends, how it reads
 // every kind of reply (sent whole and in small pieces), its time limits and its socket errors.
-#include "HostResolver.h"
+#include "ScriptedServer.h"
+#include "SocketApi.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
-#include "web/ScriptedServer.h"
 
 #include <QTest>
 
 #include <atomic>
 #include <mutex>
-#include "SocketApi.h"
 #include <thread>
 
 using namespace scripted;
@@ -73,10 +72,6 @@ class TIdHTTPTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
-    void startsWithFixedSettings();
     void readsReply_data();
     void readsReply();
     void sendsGetExactly();
@@ -96,32 +91,6 @@ private slots:
     void timesOutConnecting();
     void resolvesThroughSystemResolver();
 };
-
-void TIdHTTPTest::init() {
-    web::setResolverForTesting({});
-}
-void TIdHTTPTest::cleanup() {
-    web::setResolverForTesting({});
-    TIdHTTP::setGlobalHostMapForTesting({});
-}
-
-void TIdHTTPTest::startsWithFixedSettings() {
-    TIdHTTP client;
-    const TIdHTTPSettings& settings = client.settings();
-    QVERIFY(settings.AllowCookies);
-    QCOMPARE(settings.ReadTimeout, 0);
-    QVERIFY(settings.ProxyServer.empty());
-    QCOMPARE(settings.ProxyPort, 0);
-    QCOMPARE(bytes(settings.Request.ContentType), QByteArray("text/html"));
-    QCOMPARE(bytes(settings.Request.Accept), QByteArray("text/html, */*"));
-    QCOMPARE(bytes(settings.Request.UserAgent),
-             QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
-    QCOMPARE(settings.Request.ContentLength, -1LL);
-    QVERIFY(settings.hoForceEncodeParams && !settings.hoInProcessAuth &&
-            !settings.hoKeepOrigProtocol);
-    QVERIFY(!settings.HandleRedirects);
-    QCOMPARE(settings.MaxLineLength, 16384);
-}
 
 void TIdHTTPTest::readsReply_data() {
     QTest::addColumn<QByteArray>("reply");
@@ -231,7 +200,7 @@ void TIdHTTPTest::sendsGetExactly() {
     ScriptedServer server({{readRequest(), send(okReply("x"))}});
     TIdHTTP client;
     useShortLimits(client);
-    client.setHostMapForTesting({{"www.example.com", "127.0.0.1"}});
+    client.setResolver(webtest::loopbackNames({"www.example.com"}));
     const std::string port = std::to_string(server.port());
     QCOMPARE(bytes(client.Get("http://www.example.com:" + port + "/a/b.php?x=1&y=2#top")),
              QByteArray("x"));
@@ -243,7 +212,7 @@ void TIdHTTPTest::sendsPostExactly() {
     ScriptedServer server({{readRequest(), send(okReply("x"))}});
     TIdHTTP client;
     useShortLimits(client);
-    TIdHTTP::setGlobalHostMapForTesting({{"WWW.example.com", "127.0.0.1"}});
+    client.setResolver(webtest::loopbackNames({"WWW.example.com"}));
     client.Post("http://www.example.com:" + std::to_string(server.port()) + "/",
                 {"md5-calculate-hash-plaintext=abc", "md5-calculate-hash=Calculate md5 hash"});
     QCOMPARE(bytes(server.received(0)),
@@ -391,9 +360,9 @@ void TIdHTTPTest::reportsLookupFailures_data() {
 
 void TIdHTTPTest::reportsLookupFailures() {
     QFETCH(int, code);
-    web::setResolverForTesting([code](const std::string&, in_addr&) { return code; });
     TIdHTTP client;
     useShortLimits(client);
+    client.setResolver([code](const std::string&) { return web::LookupReply{code, 0, {}}; });
     const Outcome outcome = outcomeOf([&] { return client.Get("http://no-such-host.invalid/"); });
     QCOMPARE(outcome.kind, QString("EIdSocketError"));
     QTEST(outcome.message, "message");
@@ -428,16 +397,16 @@ void TIdHTTPTest::refusesJunkHostsBeforeLookup() {
     QFETCH(QByteArray, asked);
     auto names = std::make_shared<std::vector<std::string>>();
     auto namesMutex = std::make_shared<std::mutex>();
-    web::setResolverForTesting([names, namesMutex](const std::string& host, in_addr&) {
-        std::lock_guard lock(*namesMutex);
-        names->push_back(host);
-        return EAI_NONAME;
-    });
     ScriptedServer server({{readRequest(), send(okReply("leaked"))}});
     const std::string text =
         address.replace("PORT", QByteArray::number(server.port())).toStdString();
     TIdHTTP client;
     useShortLimits(client);
+    client.setResolver([names, namesMutex](const std::string& host) {
+        std::lock_guard lock(*namesMutex);
+        names->push_back(host);
+        return web::LookupReply{EAI_NONAME, 0, {}};
+    });
     const Outcome outcome = outcomeOf([&] { return client.Get(text); });
     QCOMPARE(outcome.kind, QString("EIdSocketError"));
     QCOMPARE(outcome.message, QByteArray("Socket Error # 11001\r\nHost not found."));
@@ -450,15 +419,14 @@ void TIdHTTPTest::refusesJunkHostsBeforeLookup() {
 
 void TIdHTTPTest::abandonsSlowLookupSafely() {
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    web::setResolverForTesting([finished](const std::string&, in_addr& address) {
-        std::this_thread::sleep_for(600ms);
-        address.s_addr = htonl(INADDR_LOOPBACK);
-        finished->store(true);
-        return 0;
-    });
     {
         TIdHTTP client;
         useShortLimits(client);
+        client.setResolver([finished](const std::string&) {
+            std::this_thread::sleep_for(600ms);
+            finished->store(true);
+            return web::LookupReply{0, 0, {{127, 0, 0, 1}}};
+        });
         client.limits().lookup = 100ms;
         const Outcome outcome = outcomeOf([&] { return client.Get("http://slow.test/"); });
         QCOMPARE(outcome.kind, QString("EIdSocketError"));

@@ -3,9 +3,9 @@
 #include "FakeHost.h"
 #include "LayoutCheck.h"
 #include "Memo.h"
+#include "ScriptedServer.h"
 #include "Unit2.h"
 #include "WindowLook.h"
-#include "web/ScriptedServer.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -2,9 +2,9 @@
 // command against a stand-in shell and a scripted digest page on 127.0.0.1.
 #include "FakeHost.h"
 #include "LayoutCheck.h"
+#include "ScriptedServer.h"
 #include "Unit5.h"
 #include "WindowLook.h"
-#include "web/ScriptedServer.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -2,8 +2,10 @@
 // test that goes wrong ends instead of hanging.
 #include "ScriptedServer.h"
 
+#include "AsciiText.h"
+
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <stdexcept>
 
 namespace scripted {
@@ -18,14 +20,10 @@ std::size_t completeRequestLength(const std::string& data) {
     if (headerEnd == std::string::npos)
         return 0;
     std::size_t bodyLength = 0;
-    std::string lower = data.substr(0, headerEnd);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = web::asciiLowerCase(std::string_view(data).substr(0, headerEnd));
     if (auto at = lower.find("\r\ncontent-length:"); at != std::string::npos) {
-        for (at += 17; at < lower.size() && lower[at] == ' '; ++at) {
-        }
-        for (; at < lower.size() && std::isdigit(static_cast<unsigned char>(lower[at])); ++at)
-            bodyLength = bodyLength * 10 + static_cast<std::size_t>(lower[at] - '0');
+        at = std::min(lower.find_first_not_of(' ', at + 17), lower.size());
+        std::from_chars(lower.data() + at, lower.data() + lower.size(), bodyLength);
     }
     const std::size_t total = headerEnd + 4 + bodyLength;
     return data.size() >= total ? total : 0;

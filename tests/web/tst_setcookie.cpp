@@ -1,0 +1,173 @@
+// Reading Set-Cookie values: which are ignored, what name, value and attributes the others give,
+// and when the cookie they give expires.
+#include "SetCookie.h"
+
+#include <QTest>
+
+using Clock = web::CookieClock;
+using namespace std::chrono_literals;
+
+namespace {
+
+// 2024-03-01 12:00:00 UTC.
+const Clock::time_point now = Clock::time_point(std::chrono::seconds(1709294400));
+
+qint64 secondsSinceEpoch(Clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+}
+
+// The parsed cookie in one line, only what is set: "a=1 domain=x path=/p secure max-age=5
+// expires=1445412480", or "ignored".
+QByteArray describe(const std::optional<web::SetCookie>& cookie) {
+    if (!cookie)
+        return "ignored";
+    QByteArray text = QByteArray::fromStdString(cookie->name + "=" + cookie->value);
+    if (!cookie->domain.empty())
+        text += " domain=" + QByteArray::fromStdString(cookie->domain);
+    if (!cookie->path.empty())
+        text += " path=" + QByteArray::fromStdString(cookie->path);
+    if (cookie->secure)
+        text += " secure";
+    if (cookie->maxAge)
+        text += *cookie->maxAge == std::chrono::seconds::max()
+                    ? QByteArray(" max-age=max")
+                    : " max-age=" + QByteArray::number(qint64(cookie->maxAge->count()));
+    if (cookie->expires)
+        text += " expires=" + QByteArray::number(secondsSinceEpoch(*cookie->expires));
+    return text;
+}
+
+} // namespace
+
+class SetCookieTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parses_data();
+    void parses();
+    void givesExpiry_data();
+    void givesExpiry();
+};
+
+void SetCookieTest::parses_data() {
+    QTest::addColumn<QByteArray>("setCookie");
+    QTest::addColumn<QByteArray>("parsed");
+
+    struct Case {
+        const char* name;
+        QByteArray setCookie;
+        QByteArray parsed;
+    };
+    const Case cases[] = {
+        // The name and value.
+        {"plain", "a=1", "a=1"},
+        {"spaces and tabs around name and value", " \ta = b c\t ; Path=/", "a=b c path=/"},
+        {"empty value", "a=", "a="},
+        {"= inside the value", "a=b=c", "a=b=c"},
+        {"tab inside the value", "a=1\t2", "a=1\t2"},
+        {"high bytes kept", "a=\xCF\xF0", "a=\xCF\xF0"},
+        {"no =", "novalue", "ignored"},
+        {"= only after the first ;", "a; b=1", "ignored"},
+        {"empty name", "=1", "ignored"},
+        {"name of spaces", "  =1", "ignored"},
+        {"empty", "", "ignored"},
+        {"carriage return", "a=1\rX: y", "ignored"},
+        {"line feed in an attribute", "a=1; Path=/\n", "ignored"},
+        {"zero byte", QByteArray("a=1\0", 4), "ignored"},
+        {"delete character", "a=\x7F", "ignored"},
+        {"4096 bytes", "a=" + QByteArray(4094, 'v'), "a=" + QByteArray(4094, 'v')},
+        {"4097 bytes", "a=" + QByteArray(4095, 'v'), "ignored"},
+        // Domain.
+        {"domain in lower case without the leading dot", "a=1; domain=.Example.COM",
+         "a=1 domain=example.com"},
+        {"domain without trailing dots", "a=1; Domain=co.uk..", "a=1 domain=co.uk"},
+        {"empty domain ignored", "a=1; Domain=x.test; Domain=", "a=1 domain=x.test"},
+        {"domain of one dot clears an earlier one", "a=1; Domain=x.test; Domain=.", "a=1"},
+        {"last domain counts", "a=1; Domain=x.test; Domain=y.test", "a=1 domain=y.test"},
+        // Path.
+        {"path", "a=1; Path=/a/b", "a=1 path=/a/b"},
+        {"path trimmed", "a=1; Path = /a b ", "a=1 path=/a b"},
+        {"path not starting with /", "a=1; Path=x", "a=1"},
+        {"relative path after a good one", "a=1; Path=/a; Path=x", "a=1"},
+        {"good path after a relative one", "a=1; Path=x; Path=/a", "a=1 path=/a"},
+        // Secure and the rest.
+        {"secure", "a=1; Secure", "a=1 secure"},
+        {"secure with a value", "a=1; secure=no", "a=1 secure"},
+        {"attribute names in any case", "a=1; PATH=/p; dOmAiN=h.test; SECURE; max-AGE=7",
+         "a=1 domain=h.test path=/p secure max-age=7"},
+        {"unknown attributes and empty ones", "a=1;; HttpOnly; SameSite=Lax; ;=x", "a=1"},
+        // Max-Age.
+        {"max-age", "a=1; Max-Age=100", "a=1 max-age=100"},
+        {"max-age 0", "a=1; Max-Age=0", "a=1 max-age=0"},
+        {"max-age of zeros", "a=1; Max-Age=000", "a=1 max-age=0"},
+        {"negative max-age", "a=1; Max-Age=-5", "a=1 max-age=0"},
+        {"negative zero max-age", "a=1; Max-Age=-0", "a=1 max-age=0"},
+        {"max-age with a plus", "a=1; Max-Age=+5", "a=1"},
+        {"max-age of a minus only", "a=1; Max-Age=-", "a=1"},
+        {"max-age not a number", "a=1; Max-Age=soon", "a=1"},
+        {"max-age with a space inside", "a=1; Max-Age=1 0", "a=1"},
+        {"empty max-age", "a=1; Max-Age=", "a=1"},
+        {"max-age over 64 bits", "a=1; Max-Age=99999999999999999999999", "a=1 max-age=max"},
+        {"max-age just under 64 bits", "a=1; Max-Age=9223372036854775806",
+         "a=1 max-age=9223372036854775806"},
+        {"invalid max-age leaves the earlier one", "a=1; Max-Age=100; Max-Age=x",
+         "a=1 max-age=100"},
+        {"last max-age counts", "a=1; Max-Age=100; Max-Age=5", "a=1 max-age=5"},
+        // Expires.
+        {"expires", "a=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT", "a=1 expires=1445412480"},
+        {"expires not a date", "a=1; Expires=tomorrow", "a=1"},
+        {"invalid expires leaves the earlier one",
+         "a=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT; Expires=never", "a=1 expires=1445412480"},
+        {"expires and max-age both kept", "a=1; Max-Age=10; Expires=Wed, 21 Oct 2015 07:28:00 GMT",
+         "a=1 max-age=10 expires=1445412480"},
+    };
+    for (const Case& c : cases)
+        QTest::newRow(c.name) << c.setCookie << c.parsed;
+}
+
+void SetCookieTest::parses() {
+    QFETCH(QByteArray, setCookie);
+    QTEST(describe(web::parseSetCookie(setCookie.toStdString())), "parsed");
+}
+
+void SetCookieTest::givesExpiry_data() {
+    QTest::addColumn<QByteArray>("setCookie");
+    QTest::addColumn<QByteArray>("expiry"); // seconds after now, "session", "never" or "past"
+
+    QTest::newRow("session cookie") << QByteArray("a=1") << QByteArray("session");
+    QTest::newRow("max-age") << QByteArray("a=1; Max-Age=100") << QByteArray("100");
+    QTest::newRow("max-age of a century")
+        << QByteArray("a=1; Max-Age=3200000000") << QByteArray("3200000000");
+    QTest::newRow("max-age beyond a century")
+        << QByteArray("a=1; Max-Age=3200000001") << QByteArray("never");
+    QTest::newRow("max-age over 64 bits")
+        << QByteArray("a=1; Max-Age=99999999999999999999999") << QByteArray("never");
+    QTest::newRow("max-age 0") << QByteArray("a=1; Max-Age=0") << QByteArray("past");
+    QTest::newRow("negative max-age") << QByteArray("a=1; Max-Age=-1") << QByteArray("past");
+    QTest::newRow("expires") << QByteArray("a=1; Expires=Fri, 01 Mar 2024 12:01:00 GMT")
+                             << QByteArray("60");
+    QTest::newRow("max-age before expires")
+        << QByteArray("a=1; Expires=Fri, 01 Mar 2024 12:01:00 GMT; Max-Age=5") << QByteArray("5");
+    QTest::newRow("expires after the clock's range")
+        << QByteArray("a=1; Expires=Fri, 31 Dec 9999 23:59:59 GMT") << QByteArray("never");
+}
+
+void SetCookieTest::givesExpiry() {
+    QFETCH(QByteArray, setCookie);
+    const std::optional<web::SetCookie> cookie = web::parseSetCookie(setCookie.toStdString());
+    QVERIFY(cookie);
+    const std::optional<Clock::time_point> expiry = web::expiryOf(*cookie, now);
+    QByteArray shown;
+    if (!expiry)
+        shown = "session";
+    else if (*expiry == web::cookieTimeNever())
+        shown = "never";
+    else if (*expiry < now - std::chrono::hours(24 * 365 * 100))
+        shown = "past";
+    else
+        shown = QByteArray::number(secondsSinceEpoch(*expiry) - secondsSinceEpoch(now));
+    QTEST(shown, "expiry");
+}
+
+QTEST_GUILESS_MAIN(SetCookieTest)
+#include "tst_setcookie.moc"

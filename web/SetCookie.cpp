@@ -1,0 +1,218 @@
+// Set-Cookie values and cookie dates (RFC 6265 sections 5.1.1 and 5.2).
+#include "SetCookie.h"
+
+#include "AsciiText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
+
+namespace web {
+namespace {
+
+using Clock = CookieClock;
+
+// RFC 6265 section 6.1's limit for the whole value. A peer could otherwise fill the store with
+// huge cookies, and every later request to it would carry them.
+constexpr std::size_t maxSetCookieSize = 4096;
+
+// Beyond about 100 years a Max-Age is as good as for ever.
+constexpr std::chrono::seconds century{3'200'000'000};
+
+Clock::time_point longAgo() {
+    return Clock::time_point(Clock::duration::min() / 2);
+}
+
+Clock::time_point fromSeconds(std::chrono::sys_seconds date) {
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max() / 2);
+    if (date.time_since_epoch() >= limit)
+        return cookieTimeNever();
+    if (date.time_since_epoch() <= -limit)
+        return longAgo();
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(date.time_since_epoch()));
+}
+
+bool isDelimiter(unsigned char c) {
+    return c == 0x09 || (c >= 0x20 && c <= 0x2F) || (c >= 0x3B && c <= 0x40) ||
+           (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Leading `minDigits` to `maxDigits` digits of `token`, not followed by another digit.
+bool leadingNumber(std::string_view token, std::size_t minDigits, std::size_t maxDigits, int& value,
+                   std::string_view& rest) {
+    const std::size_t count =
+        std::min(maxDigits, std::size_t(std::find_if_not(token.begin(), token.end(), isDigit) -
+                                        token.begin()));
+    if (count < minDigits)
+        return false;
+    value = 0;
+    std::from_chars(token.data(), token.data() + count, value);
+    rest = token.substr(count);
+    return rest.empty() || !isDigit(rest.front());
+}
+
+bool parseTime(std::string_view token, int& hour, int& minute, int& second) {
+    std::string_view rest;
+    if (!leadingNumber(token, 1, 2, hour, rest) || rest.empty() || rest.front() != ':')
+        return false;
+    if (!leadingNumber(rest.substr(1), 1, 2, minute, rest) || rest.empty() || rest.front() != ':')
+        return false;
+    return leadingNumber(rest.substr(1), 1, 2, second, rest);
+}
+
+bool hasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    });
+}
+
+// RFC 6265 section 5.2.2: an optional "-" and digits.
+std::optional<std::chrono::seconds> parseMaxAge(std::string_view value) {
+    const bool negative = !value.empty() && value.front() == '-';
+    const std::string_view digits = negative ? value.substr(1) : value;
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit))
+        return std::nullopt;
+    if (negative)
+        return std::chrono::seconds(0);
+    std::int64_t seconds = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), seconds).ec != std::errc())
+        return std::chrono::seconds::max();
+    return std::chrono::seconds(seconds);
+}
+
+} // namespace
+
+Clock::time_point cookieTimeNever() {
+    return Clock::time_point(Clock::duration::max() / 2);
+}
+
+std::optional<SetCookie> parseSetCookie(std::string_view setCookie) {
+    // A control character could end up inside our own request's Cookie header (RFC 6265bis
+    // section 5.6 drops such cookies as a whole).
+    if (setCookie.size() > maxSetCookieSize || hasControlCharacter(setCookie))
+        return std::nullopt;
+    const auto firstSemicolon = setCookie.find(';');
+    const std::string_view pair = setCookie.substr(0, firstSemicolon);
+    const auto equals = pair.find('=');
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    SetCookie cookie;
+    cookie.name = std::string(trimSpaces(pair.substr(0, equals)));
+    cookie.value = std::string(trimSpaces(pair.substr(equals + 1)));
+    if (cookie.name.empty())
+        return std::nullopt;
+
+    std::string_view attributes = firstSemicolon == std::string_view::npos
+                                      ? std::string_view{}
+                                      : setCookie.substr(firstSemicolon + 1);
+    while (!attributes.empty()) {
+        const auto semicolon = attributes.find(';');
+        const std::string_view attribute = attributes.substr(0, semicolon);
+        attributes = semicolon == std::string_view::npos ? std::string_view{}
+                                                         : attributes.substr(semicolon + 1);
+        const auto attributeEquals = attribute.find('=');
+        const std::string_view name = trimSpaces(attribute.substr(0, attributeEquals));
+        const std::string_view value = attributeEquals == std::string_view::npos
+                                           ? std::string_view{}
+                                           : trimSpaces(attribute.substr(attributeEquals + 1));
+        if (equalsIgnoringCase(name, "Expires")) {
+            Clock::time_point date;
+            if (parseCookieDate(value, date))
+                cookie.expires = date;
+        } else if (equalsIgnoringCase(name, "Max-Age")) {
+            if (const auto maxAge = parseMaxAge(value))
+                cookie.maxAge = maxAge;
+        } else if (equalsIgnoringCase(name, "Domain")) {
+            if (!value.empty())
+                cookie.domain = asciiLowerCase(value.front() == '.' ? value.substr(1) : value);
+        } else if (equalsIgnoringCase(name, "Path")) {
+            cookie.path = value.starts_with('/') ? std::string(value) : std::string();
+        } else if (equalsIgnoringCase(name, "Secure")) {
+            cookie.secure = true;
+        }
+    }
+    // "co.uk." names the same domain as "co.uk": without its trailing dots a public suffix is
+    // known for what it is.
+    cookie.domain = std::string(withoutTrailingDots(cookie.domain));
+    return cookie;
+}
+
+std::optional<Clock::time_point> expiryOf(const SetCookie& cookie, Clock::time_point now) {
+    if (cookie.maxAge) {
+        if (*cookie.maxAge <= std::chrono::seconds(0))
+            return longAgo();
+        if (*cookie.maxAge > century)
+            return cookieTimeNever();
+        return now + *cookie.maxAge;
+    }
+    return cookie.expires;
+}
+
+bool parseCookieDate(std::string_view text, Clock::time_point& date) {
+    static constexpr std::string_view months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+    bool foundTime = false, foundDay = false, foundMonth = false, foundYear = false;
+    int hour = 0, minute = 0, second = 0, day = 0, month = 0, year = 0;
+
+    std::size_t position = 0;
+    while (position < text.size()) {
+        while (position < text.size() && isDelimiter(static_cast<unsigned char>(text[position])))
+            ++position;
+        std::size_t end = position;
+        while (end < text.size() && !isDelimiter(static_cast<unsigned char>(text[end])))
+            ++end;
+        const std::string_view token = text.substr(position, end - position);
+        position = end;
+        if (token.empty())
+            continue;
+
+        std::string_view rest;
+        int value = 0;
+        if (!foundTime && parseTime(token, hour, minute, second)) {
+            foundTime = true;
+        } else if (!foundDay && leadingNumber(token, 1, 2, value, rest)) {
+            foundDay = true;
+            day = value;
+        } else if (!foundMonth && token.size() >= 3 &&
+                   std::find_if(std::begin(months), std::end(months), [&](std::string_view m) {
+                       return equalsIgnoringCase(token.substr(0, 3), m);
+                   }) != std::end(months)) {
+            foundMonth = true;
+            for (int i = 0; i < 12; ++i)
+                if (equalsIgnoringCase(token.substr(0, 3), months[i]))
+                    month = i + 1;
+        } else if (!foundYear && leadingNumber(token, 2, 4, value, rest)) {
+            foundYear = true;
+            year = value;
+        }
+    }
+    if (year >= 70 && year <= 99)
+        year += 1900;
+    if (year >= 0 && year <= 69)
+        year += 2000;
+    if (!foundTime || !foundDay || !foundMonth || !foundYear || day < 1 || day > 31 ||
+        year < 1601 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    const std::chrono::year_month_day ymd{std::chrono::year(year),
+                                          std::chrono::month(static_cast<unsigned>(month)),
+                                          std::chrono::day(static_cast<unsigned>(day))};
+    if (!ymd.ok())
+        return false;
+    date = fromSeconds(std::chrono::sys_days(ymd) + std::chrono::hours(hour) +
+                       std::chrono::minutes(minute) + std::chrono::seconds(second));
+    return true;
+}
+
+std::string_view withoutTrailingDots(std::string_view name) {
+    while (!name.empty() && name.back() == '.')
+        name.remove_suffix(1);
+    return name;
+}
+
+} // namespace web

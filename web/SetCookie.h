@@ -1,0 +1,48 @@
+// Reading one "Set-Cookie" header value (RFC 6265 section 5.2): the cookie and its attributes as
+// sent, before any store, host or request decides what becomes of it. Pure functions.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace web {
+
+using CookieClock = std::chrono::system_clock;
+
+struct SetCookie {
+    std::string name;
+    std::string value;
+    std::string domain; // lower case, without a leading dot or trailing dots; empty for none
+    std::string path;   // empty for none, or for one that does not start with "/"
+    bool secure = false;
+    // The last valid Max-Age: zero for zero or a negative number, seconds::max() for one too large
+    // to read.
+    std::optional<std::chrono::seconds> maxAge;
+    std::optional<CookieClock::time_point> expires; // the last valid Expires
+};
+
+// The cookie of a "Set-Cookie" value; empty for one to ignore: over 4096 bytes, with a control
+// character other than a tab, without "=" before its first ";", or with an empty name. The last
+// of an attribute counts; an Expires or Max-Age that cannot be read, and an empty Domain, count
+// as not there.
+std::optional<SetCookie> parseSetCookie(std::string_view setCookie);
+
+// When a cookie received at `now` expires: after its Max-Age if it has one, else at its Expires;
+// empty for a cookie that lasts for the session.
+std::optional<CookieClock::time_point> expiryOf(const SetCookie& cookie,
+                                                CookieClock::time_point now);
+
+// Cookie times stay within half the clock's range (about 290 years either side of 1970), so
+// they are safe to compare and add to: this one means "never".
+CookieClock::time_point cookieTimeNever();
+
+// RFC 6265 section 5.1.1: the date of an "Expires" attribute; false when it is not one.
+bool parseCookieDate(std::string_view text, CookieClock::time_point& date);
+
+// A host name or domain without the trailing dots of a fully qualified name: "example.com." is
+// "example.com".
+std::string_view withoutTrailingDots(std::string_view name);
+
+} // namespace web
