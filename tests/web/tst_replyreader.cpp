@@ -403,7 +403,7 @@ void ReplyReaderTest::holdsLargeBodyOnce() {
     static constexpr char next[] = "HTTP/1.1 200 OK";
     struct Case {
         const char* name;
-        std::size_t size;
+        const std::string* body;
         std::string (*reply)(const std::string& body);
         std::size_t pieceSize;
         std::size_t bufferSize;
@@ -415,38 +415,42 @@ void ReplyReaderTest::holdsLargeBodyOnce() {
     };
     const auto inChunks = [](const std::string& body) {
         std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-        for (std::size_t at = 0; at < body.size(); at += 32768)
-            reply += "8000\r\n" + body.substr(at, 32768) + "\r\n";
+        for (std::size_t at = 0; at < body.size(); at += 32768) {
+            const std::string chunk = body.substr(at, 32768);
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+            reply += size + chunk + "\r\n";
+        }
         return reply + "0\r\n\r\n" + next;
     };
     const auto untilClose = [](const std::string& body) {
         return "HTTP/1.1 200 OK\r\n\r\n" + body;
     };
     constexpr std::size_t unread = sizeof next - 1;
+    constexpr std::size_t buffer = web::ReplyReader::defaultBufferSize;
+    const std::string some = bigBody(3000000);
+    const std::string large = bigBody(40 * 1024 * 1024 + 123);
     std::vector<Case> cases;
     for (const Split& split : splits)
-        cases.push_back({split.name, 3000000, byLength, split.pieceSize, split.bufferSize, unread});
-    constexpr std::size_t large = 40 * 1024 * 1024;
-    constexpr std::size_t buffer = web::ReplyReader::defaultBufferSize;
-    cases.push_back({"large, by length", large + 123, byLength, 0, buffer, unread});
-    cases.push_back(
-        {"large, by length in pieces of 4096", large + 123, byLength, 4096, buffer, unread});
-    cases.push_back({"large, in chunks", large, inChunks, 0, buffer, unread});
-    cases.push_back({"large, until close", large, untilClose, 0, buffer, 0});
+        cases.push_back({split.name, &some, byLength, split.pieceSize, split.bufferSize, unread});
+    cases.push_back({"large, by length", &large, byLength, 0, buffer, unread});
+    cases.push_back({"large, by length in pieces of 4096", &large, byLength, 4096, buffer, unread});
+    cases.push_back({"large, in chunks", &large, inChunks, 0, buffer, unread});
+    cases.push_back({"large, until close", &large, untilClose, 0, buffer, 0});
 
     for (const Case& c : cases) {
-        const std::string body = bigBody(c.size);
-        webtest::PieceSource source(c.reply(body), c.pieceSize);
+        webtest::PieceSource source(c.reply(*c.body), c.pieceSize);
         web::ReplyReader reader(source, c.bufferSize);
         reader.setBodyLimit(UINT64_MAX);
-        std::string read;
+        std::string body;
         const long added = peakKilobytesAddedBy([&] {
             const web::ReplyHead head = reader.readHead();
-            reader.readBody(web::bodyFramingOf(head), read);
+            reader.readBody(web::bodyFramingOf(head), body);
         });
-        QVERIFY2(read == body, c.name);
+        QVERIFY2(body == *c.body, c.name);
         QVERIFY2(reader.unreadByteCount() + source.remaining() == c.unread, c.name);
-        const long bound = long(c.size / 1024 + c.size / 10240) + 2048;
+        const long size = long(c.body->size() / 1024);
+        const long bound = size + size / 10 + 2048;
         QVERIFY2(added < bound, qPrintable(QStringLiteral("%1: peak +%2 kB, bound %3 kB")
                                                .arg(QLatin1String(c.name))
                                                .arg(added)
