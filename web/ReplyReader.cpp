@@ -15,11 +15,12 @@
 namespace web {
 namespace {
 
-// A declared length is reserved for at once up to this size (twice the default body limit), so
-// that the body is received into its final storage without being copied on the way; a peer that
-// lies about the length makes the client set this much address space aside and no more: pages are
-// mapped only as bytes arrive, and a body that ends short is shrunk. A longer body grows as it
-// arrives, like a body of unknown length.
+// A declared length is reserved for at once up to this size, twice the default body limit, so
+// that the body is received into its final storage without being copied on the way (with 32 MiB
+// here, the copies made a 100 MB body take about a fifth longer). A peer that lies about the
+// length makes the client set this much address space aside and no more: pages are mapped only as
+// bytes arrive, and a body that ends short is shrunk. A longer body grows as it arrives, like a
+// body of unknown length.
 constexpr std::size_t maxReservation = 128 * 1024 * 1024;
 // The body's pages are mapped this much at a time, just before its bytes land there.
 constexpr std::size_t mappingStep = 256 * 1024;
@@ -48,6 +49,18 @@ void regrow(std::string& body, std::size_t capacity) {
         released += releasePages(body.data() + released, copied - released);
     }
     body.swap(grown);
+}
+
+// Gets the body's storage ready for `count` more bytes: doubled when they do not fit, and its
+// pages mapped a step at a time as the bytes reach them.
+void makeRoom(std::string& body, std::size_t count) {
+    if (body.capacity() - body.size() < count)
+        regrow(body, std::max(body.capacity() * 2, body.size() + count));
+    // Maps each step of the storage once, when the first of these bytes lands in it.
+    const std::size_t end = body.size() + count;
+    for (std::size_t at = (body.size() + mappingStep - 1) / mappingStep * mappingStep; at < end;
+         at += mappingStep)
+        mapPagesForWriting(body.data() + at, std::min(mappingStep, body.capacity() - at));
 }
 
 std::string sizeText(std::uint64_t bytes) {
@@ -179,16 +192,6 @@ ReplyHead ReplyReader::readHead() {
         if (head.statusCode != 100)
             return head;
     }
-}
-
-void ReplyReader::makeRoom(std::string& body, std::size_t count) {
-    if (body.capacity() - body.size() < count)
-        regrow(body, std::max(body.capacity() * 2, body.size() + count));
-    // Maps each step of the storage once, when the first of these bytes lands in it.
-    const std::size_t end = body.size() + count;
-    for (std::size_t at = (body.size() + mappingStep - 1) / mappingStep * mappingStep; at < end;
-         at += mappingStep)
-        mapPagesForWriting(body.data() + at, std::min(mappingStep, body.capacity() - at));
 }
 
 void ReplyReader::checkBodyRoom(std::uint64_t count) const {

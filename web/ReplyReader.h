@@ -69,9 +69,6 @@ private:
     void readFramedBody(const BodyFraming& framing, std::string& body);
     // Throws BodyLimitReached unless `count` more body bytes fit in the limit.
     void checkBodyRoom(std::uint64_t count) const;
-    // Gets the body's storage ready for `count` more bytes: doubled when they do not fit, and its
-    // pages mapped a step at a time as the bytes reach them (see MemoryPages.h).
-    void makeRoom(std::string& body, std::size_t count);
     // Moves `count` buffered bytes to the body.
     void appendToBody(std::string& body, std::size_t count);
 
