@@ -1,7 +1,7 @@
 // Reply reading. Every loop ends when the source ends or throws, or when the body reaches its
-// limit, and every allocation is bounded by bytes already received: at most four times as many,
-// plus one capped reservation for a declared length. The storage a body outgrows is given back
-// to the system as it is copied, so a body never holds much more memory than its own size.
+// limit, and every allocation is bounded by bytes already received: at most twice as many, plus
+// one capped reservation for a declared length. The storage a body outgrows is given back to the
+// system as it is copied, so a body never holds much more memory than its own size.
 #include "ReplyReader.h"
 
 #include "AsciiText.h"
@@ -15,18 +15,15 @@
 namespace web {
 namespace {
 
-// A declared length is reserved for at once up to this size, so that a body is received into its
-// final storage without being copied on the way; a peer that lies about the length makes the
-// client set this much aside and no more (pages are touched only as bytes arrive, and a body that
-// ends short is shrunk). A longer body grows with the bytes that arrive, and is given its whole
-// declared length as soon as that is at most four times what it holds: one copy on the way
-// rather than a series of doublings. (Under AddressSanitizer a reservation is not free: freeing
-// it writes shadow memory for the whole of it.)
-constexpr std::size_t maxReservation = 32 * 1024 * 1024;
-// The string has to be resized (zero-filled) before a read straight into it: it is resized this
-// much ahead of the bytes received at most, each byte once. The body's pages are mapped in steps
-// of the same size.
-constexpr std::size_t maxDirectRead = 256 * 1024;
+// A declared length is reserved for at once up to this size, twice the default body limit, so
+// that the body is received into its final storage without being copied on the way (with 32 MiB
+// here, the copies made a 100 MB body take about a fifth longer). A peer that lies about the
+// length makes the client set this much address space aside and no more: pages are mapped only as
+// bytes arrive, and a body that ends short is shrunk. A longer body grows as it arrives, like a
+// body of unknown length.
+constexpr std::size_t maxReservation = 128 * 1024 * 1024;
+// The body's pages are mapped this much at a time, just before its bytes land there.
+constexpr std::size_t mappingStep = 256 * 1024;
 
 // Thrown inside the reader when a body would pass its limit; readBody and discardBody turn it into
 // their own outcomes.
@@ -38,7 +35,7 @@ struct BodyLimitReached {};
 
 // Moves the body into storage of `capacity` bytes, a step at a time: each step's pages in the new
 // storage are mapped in one go, and the old storage's pages are given back once copied, so the
-// move costs about one step of memory more than the body.
+// move costs about one step of memory more than the body (a plain copy would hold both).
 void regrow(std::string& body, std::size_t capacity) {
     constexpr std::size_t step = 1024 * 1024;
     std::string grown;
@@ -52,6 +49,18 @@ void regrow(std::string& body, std::size_t capacity) {
         released += releasePages(body.data() + released, copied - released);
     }
     body.swap(grown);
+}
+
+// Gets the body's storage ready for `count` more bytes: doubled when they do not fit, and its
+// pages mapped a step at a time as the bytes reach them.
+void makeRoom(std::string& body, std::size_t count) {
+    if (body.capacity() - body.size() < count)
+        regrow(body, std::max(body.capacity() * 2, body.size() + count));
+    // Maps each step of the storage once, when the first of these bytes lands in it.
+    const std::size_t end = body.size() + count;
+    for (std::size_t at = (body.size() + mappingStep - 1) / mappingStep * mappingStep; at < end;
+         at += mappingStep)
+        mapPagesForWriting(body.data() + at, std::min(mappingStep, body.capacity() - at));
 }
 
 std::string sizeText(std::uint64_t bytes) {
@@ -185,34 +194,6 @@ ReplyHead ReplyReader::readHead() {
     }
 }
 
-void ReplyReader::makeRoom(std::string& body, std::size_t count) {
-    if (body.capacity() - body.size() < count) {
-        std::size_t capacity =
-            std::max({body.size() * 2, body.size() + count, body.size() + capacity_});
-        // Never room for more than the limit allows.
-        const std::uint64_t remaining = bodyLimit_ - std::min(bodyBytes_, bodyLimit_);
-        if (remaining < capacity - body.size())
-            capacity = body.size() + std::max(count, static_cast<std::size_t>(remaining));
-        if (declaredEnd_ > 0) {
-            // declaredEnd_ covers `count`: the framing never asks for bytes past it.
-            capacity =
-                declaredEnd_ / 4 <= body.size() ? declaredEnd_ : std::min(capacity, declaredEnd_);
-        }
-        regrow(body, capacity);
-    }
-    if (body.data() != mappedStorage_) {
-        mappedStorage_ = body.data();
-        mappedEnd_ = body.size();
-    }
-    const std::size_t needed = body.size() + count;
-    if (needed > mappedEnd_) {
-        const std::size_t end =
-            std::min(body.capacity(), std::max(needed, mappedEnd_ + maxDirectRead));
-        mapPagesForWriting(body.data() + mappedEnd_, end - mappedEnd_);
-        mappedEnd_ = end;
-    }
-}
-
 void ReplyReader::checkBodyRoom(std::uint64_t count) const {
     if (count > bodyLimit_ - std::min(bodyBytes_, bodyLimit_))
         throw BodyLimitReached();
@@ -235,35 +216,6 @@ void ReplyReader::appendToBody(std::string& body, std::size_t count) {
     bodyBytes_ += count;
 }
 
-std::uint64_t ReplyReader::readDirect(std::string& body, std::uint64_t wanted) {
-    std::size_t filled = body.size();
-    std::uint64_t taken = 0;
-    try {
-        while (taken < wanted) {
-            if (filled == body.size()) {
-                const std::size_t step = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(wanted - taken, maxDirectRead));
-                makeRoom(body, step);
-                body.resize(body.size() + step);
-            }
-            const std::size_t received = source_.read(body.data() + filled, body.size() - filled);
-            if (received == 0) {
-                endOfStream_ = true;
-                break;
-            }
-            filled += received;
-            taken += received;
-            bytesReceived_ += received;
-            bodyBytes_ += received;
-        }
-    } catch (...) {
-        body.resize(filled);
-        throw;
-    }
-    body.resize(filled);
-    return taken;
-}
-
 void ReplyReader::readExactly(std::uint64_t count, std::string& body) {
     // A length that cannot fit fails before its bytes are waited for.
     checkBodyRoom(count);
@@ -271,11 +223,6 @@ void ReplyReader::readExactly(std::uint64_t count, std::string& body) {
         static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
     appendToBody(body, buffered);
     count -= buffered;
-    if (count >= capacity_ / 2 && !discarding_) {
-        // Large remainders skip the buffer: one copy fewer.
-        readDirect(body, count);
-        return;
-    }
     while (count > 0 && fill()) {
         const std::size_t taken =
             static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
@@ -306,16 +253,8 @@ void ReplyReader::readChunked(std::string& body) {
 
 void ReplyReader::readUntilClose(std::string& body) {
     appendToBody(body, end_ - begin_);
-    begin_ = end_ = 0;
-    if (discarding_) {
-        while (fill())
-            appendToBody(body, end_ - begin_);
-        return;
-    }
-    readDirect(body, bodyLimit_ - bodyBytes_);
-    // The limit is reached: one more byte is one too many.
-    if (fill())
-        throw BodyLimitReached();
+    while (fill())
+        appendToBody(body, end_ - begin_);
 }
 
 void ReplyReader::readBody(const BodyFraming& framing, std::string& body) {
@@ -347,8 +286,6 @@ bool ReplyReader::discardBody(const BodyFraming& framing, std::string& kept, std
 }
 
 void ReplyReader::readFramedBody(const BodyFraming& framing, std::string& body) {
-    mappedStorage_ = nullptr;
-    declaredEnd_ = 0;
     switch (framing.kind) {
     case BodyFramingKind::None:
         return;
@@ -358,12 +295,9 @@ void ReplyReader::readFramedBody(const BodyFraming& framing, std::string& body) 
             return;
         }
         checkBodyRoom(framing.length);
-        const std::size_t room = SIZE_MAX - body.size();
-        declaredEnd_ =
-            body.size() + static_cast<std::size_t>(std::min<std::uint64_t>(framing.length, room));
-        body.reserve(body.size() + std::min(declaredEnd_ - body.size(), maxReservation));
+        body.reserve(body.size() + static_cast<std::size_t>(
+                                       std::min<std::uint64_t>(framing.length, maxReservation)));
         readExactly(framing.length, body);
-        declaredEnd_ = 0;
         // A body that ended well short of its declared length does not keep the storage.
         if (body.size() < body.capacity() / 2)
             regrow(body, body.size());

@@ -1,7 +1,7 @@
 // Reading a reply from a byte source: lines, the status line and header block (skipping 100
 // replies), and the body by its framing. Holds at most one buffer and one unfinished line of at
 // most the line limit; the body's memory is touched only as bytes arrive (a declared length is
-// reserved for up front, up to a cap, and whole once it is within four times what arrived).
+// reserved for up front, up to a cap; otherwise the body's storage doubles as it fills).
 #pragma once
 
 #include "ByteSource.h"
@@ -69,10 +69,6 @@ private:
     void readFramedBody(const BodyFraming& framing, std::string& body);
     // Throws BodyLimitReached unless `count` more body bytes fit in the limit.
     void checkBodyRoom(std::uint64_t count) const;
-    std::uint64_t readDirect(std::string& body, std::uint64_t wanted);
-    // Gets the body's storage ready for `count` more bytes: grown geometrically when they do not
-    // fit, and its pages mapped a step ahead of the bytes (see MemoryPages.h).
-    void makeRoom(std::string& body, std::size_t count);
     // Moves `count` buffered bytes to the body.
     void appendToBody(std::string& body, std::size_t count);
 
@@ -83,11 +79,6 @@ private:
     std::size_t end_ = 0;
     bool endOfStream_ = false;
     std::size_t bytesReceived_ = 0;
-    // The body storage whose pages are mapped up to mappedEnd_.
-    const char* mappedStorage_ = nullptr;
-    std::size_t mappedEnd_ = 0;
-    // Where a body with a declared length ends in its string; 0 for other framings.
-    std::size_t declaredEnd_ = 0;
     std::uint64_t bodyLimit_ = defaultBodyLimit;
     // Body bytes read so far, kept or not.
     std::uint64_t bodyBytes_ = 0;

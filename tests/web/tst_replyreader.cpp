@@ -5,7 +5,10 @@
 
 #include <QTest>
 
+#include <fstream>
+#include <functional>
 #include <random>
+#include <vector>
 
 using webtest::bytes;
 
@@ -63,6 +66,33 @@ std::string bigBody(std::size_t size) {
     return body;
 }
 
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when there is none.
+long statusKilobytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// The resident memory `work` adds at its peak, in kB; -1 where that cannot be measured: off Linux,
+// and under AddressSanitizer, whose quarantine and shadow memory say nothing of what the reader
+// holds.
+long peakKilobytesAddedBy(const std::function<void()>& work) {
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+    // Lets VmHWM measure the peak from now on (Linux 4.0 and later).
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKilobytes("VmRSS");
+    work();
+    const long peak = statusKilobytes("VmHWM");
+    return before < 0 || peak < 0 ? -1 : peak - before;
+#else
+    work();
+    return -1;
+#endif
+}
+
 } // namespace
 
 class ReplyReaderTest : public QObject {
@@ -77,7 +107,7 @@ private slots:
     void countsLineLimitBeforeLineFeed();
     void growsBodyOnlyWithReceivedBytes_data();
     void growsBodyOnlyWithReceivedBytes();
-    void receivesDeclaredLengthIntoOneReservation();
+    void holdsLargeBodyOnce();
     void keepsBodyWithinLimit_data();
     void keepsBodyWithinLimit();
     void discardsFailingBody_data();
@@ -354,41 +384,77 @@ void ReplyReaderTest::growsBodyOnlyWithReceivedBytes_data() {
 }
 
 void ReplyReaderTest::growsBodyOnlyWithReceivedBytes() {
+    // A peer that declares far more than it sends costs the client no memory for the bytes it
+    // never sends, and never more than a capped amount of address space.
     QFETCH(QByteArray, data);
-    const Reply reply =
-        readReply(data.toStdString(), 0, web::ReplyReader::defaultBufferSize, UINT64_MAX);
+    Reply reply;
+    const long added = peakKilobytesAddedBy([&] {
+        reply = readReply(data.toStdString(), 0, web::ReplyReader::defaultBufferSize, UINT64_MAX);
+    });
     QTEST(bytes(reply.body), "body");
-    // One capped reservation for a declared length at most, never the declared size.
-    QVERIFY2(reply.body.capacity() <= 2 * 1024 * 1024,
-             qPrintable(QString::number(reply.body.capacity())));
+    QVERIFY2(added < 4 * 1024, qPrintable(QStringLiteral("peak +%1 kB").arg(added)));
 }
 
-void ReplyReaderTest::receivesDeclaredLengthIntoOneReservation() {
-    // A body of a few megabytes with its length declared lands in storage reserved once for that
-    // length, not in one grown (and copied) by doubling as it arrives, however the bytes come.
-    const std::string body = bigBody(3000000);
-    const std::string data = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                             "\r\n\r\n" + body + "HTTP/1.1 200 OK";
-    for (const Split& split : splits) {
-        const Reply reply = readReply(data, split.pieceSize, split.bufferSize);
-        QVERIFY2(reply.body == body, split.name);
-        QCOMPARE(reply.leftover, std::size_t(15));
-        QVERIFY2(reply.body.capacity() <= body.size() + body.size() / 10,
-                 qPrintable(QStringLiteral("%1: capacity %2")
-                                .arg(QLatin1String(split.name))
-                                .arg(reply.body.capacity())));
-    }
-
-    // Past the up-front cap the storage grows with what arrives, and is given the whole declared
-    // length once that is near, rather than doubled beyond it.
+void ReplyReaderTest::holdsLargeBodyOnce() {
+    // A large body is held in memory once at its peak, however it is framed and however its bytes
+    // come: received into storage reserved for its declared length, or into storage that grows
+    // as the bytes arrive and gives back what it outgrows, never with a second copy beside it.
+    // A framed body leaves the first bytes of the next reply unread.
+    static constexpr char next[] = "HTTP/1.1 200 OK";
+    struct Case {
+        const char* name;
+        const std::string* body;
+        std::string (*reply)(const std::string& body);
+        std::size_t pieceSize;
+        std::size_t bufferSize;
+        std::size_t unread;
+    };
+    const auto byLength = [](const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+               body + next;
+    };
+    const auto inChunks = [](const std::string& body) {
+        std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (std::size_t at = 0; at < body.size(); at += 32768) {
+            const std::string chunk = body.substr(at, 32768);
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+            reply += size + chunk + "\r\n";
+        }
+        return reply + "0\r\n\r\n" + next;
+    };
+    const auto untilClose = [](const std::string& body) {
+        return "HTTP/1.1 200 OK\r\n\r\n" + body;
+    };
+    constexpr std::size_t unread = sizeof next - 1;
+    constexpr std::size_t buffer = web::ReplyReader::defaultBufferSize;
+    const std::string some = bigBody(3000000);
     const std::string large = bigBody(40 * 1024 * 1024 + 123);
-    const std::string largeData =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(large.size()) + "\r\n\r\n" + large;
-    for (const std::size_t pieceSize : {std::size_t(0), std::size_t(4096)}) {
-        const Reply reply = readReply(largeData, pieceSize, web::ReplyReader::defaultBufferSize);
-        QVERIFY(reply.body == large);
-        QVERIFY2(reply.body.capacity() <= large.size() + large.size() / 10,
-                 qPrintable(QString::number(reply.body.capacity())));
+    std::vector<Case> cases;
+    for (const Split& split : splits)
+        cases.push_back({split.name, &some, byLength, split.pieceSize, split.bufferSize, unread});
+    cases.push_back({"large, by length", &large, byLength, 0, buffer, unread});
+    cases.push_back({"large, by length in pieces of 4096", &large, byLength, 4096, buffer, unread});
+    cases.push_back({"large, in chunks", &large, inChunks, 0, buffer, unread});
+    cases.push_back({"large, until close", &large, untilClose, 0, buffer, 0});
+
+    for (const Case& c : cases) {
+        webtest::PieceSource source(c.reply(*c.body), c.pieceSize);
+        web::ReplyReader reader(source, c.bufferSize);
+        reader.setBodyLimit(UINT64_MAX);
+        std::string body;
+        const long added = peakKilobytesAddedBy([&] {
+            const web::ReplyHead head = reader.readHead();
+            reader.readBody(web::bodyFramingOf(head), body);
+        });
+        QVERIFY2(body == *c.body, c.name);
+        QVERIFY2(reader.unreadByteCount() + source.remaining() == c.unread, c.name);
+        const long size = long(c.body->size() / 1024);
+        const long bound = size + size / 10 + 2048;
+        QVERIFY2(added < bound, qPrintable(QStringLiteral("%1: peak +%2 kB, bound %3 kB")
+                                               .arg(QLatin1String(c.name))
+                                               .arg(added)
+                                               .arg(bound)));
     }
 }
 
