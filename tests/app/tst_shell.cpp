@@ -68,6 +68,16 @@ private slots:
             QCOMPARE(shell.form(ids[i])->windowTitle(), captions[i]);
     }
 
+    void windowsAreNamedAsLaidOut() {
+        RecordingBoxes boxes;
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
+        const FormId ids[] = {FormId::Login, FormId::Account, FormId::Author, FormId::Settings,
+                              FormId::Addons};
+        const QStringList names{"Form1", "Form2", "Form3", "Form4", "Form5"};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(shell.form(ids[i])->objectName(), names[i]);
+    }
+
     void windowsStandWhereTheyArePlaced_data() {
         QTest::addColumn<int>("form");
         QTest::addColumn<QPoint>("position");
