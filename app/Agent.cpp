@@ -35,7 +35,7 @@ QIcon programIcon() {
 }
 
 int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
-             const std::function<void(Shell&)>& onStarted) {
+             const std::function<void(Shell&)>& onStarted, const WindowActivator& activate) {
     loadRussianQtTexts(app);
     Settings settings;
     try {
@@ -51,7 +51,7 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
     applyWindowLook(app);
     app.setWindowIcon(programIcon());
 
-    Shell shell(settings, boxes);
+    Shell shell(settings, boxes, activate);
     if (onStarted)
         QMetaObject::invokeMethod(
             &app, [&] { onStarted(shell); }, Qt::QueuedConnection);

@@ -3,17 +3,19 @@
 
 #include "MessageBoxes.h"
 #include "SettingsSources.h"
+#include "Shell.h"
 
 #include <functional>
 
 class QApplication;
 class QIcon;
-class Shell;
 
 // Runs the program; returns its exit code (0 after a normal end, 1 when start-up failed).
-// onStarted, when given, is called with the shell once the windows exist (tests drive it).
+// onStarted, when given, is called with the shell once the windows exist (tests drive it);
+// activate is how the shell makes a shown window the active one.
 int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
-             const std::function<void(Shell&)>& onStarted = {});
+             const std::function<void(Shell&)>& onStarted = {},
+             const WindowActivator& activate = activateThroughWindowManager);
 
 // The text of the start-up failure box for a failure of the given kind.
 QString startupFailureText(const char* kind, const QString& message);

@@ -28,25 +28,31 @@ QString messageOf(const std::exception& failure) {
 // Remembers the active window and its focus, and gives both back when a box has closed.
 class ActiveWindowKeeper {
 public:
-    ActiveWindowKeeper() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {}
+    explicit ActiveWindowKeeper(const WindowActivator& activate)
+        : activate_(activate), window_(QApplication::activeWindow()),
+          focus_(QApplication::focusWidget()) {}
     ~ActiveWindowKeeper() {
         if (!window_ || !window_->isVisible())
             return;
-        window_->activateWindow();
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            QApplication::setActiveWindow(window_); // no window manager to do it
+        activate_(*window_);
         if (focus_ && focus_->window() == window_)
             focus_->setFocus(Qt::OtherFocusReason);
     }
 
 private:
+    const WindowActivator& activate_;
     QPointer<QWidget> window_;
     QPointer<QWidget> focus_;
 };
 
 } // namespace
 
-Shell::Shell(const Settings& settings, MessageBoxes& boxes) : settings_(settings), boxes_(boxes) {
+void activateThroughWindowManager(QWidget& window) {
+    window.activateWindow();
+}
+
+Shell::Shell(const Settings& settings, MessageBoxes& boxes, WindowActivator activate)
+    : settings_(settings), boxes_(boxes), activate_(std::move(activate)) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     form1_ = std::make_unique<TForm1>(*this, settings_);
     form2_ = std::make_unique<TForm2>(*this, settings_, form1_->feedClient());
@@ -91,9 +97,7 @@ void Shell::showForm(FormId id) {
     QWidget* window = form(id);
     window->show();
     window->raise();
-    window->activateWindow();
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QApplication::setActiveWindow(window); // no window manager to do it
+    activate_(*window);
 }
 
 void Shell::closeForm(QWidget* window) {
@@ -110,7 +114,7 @@ void Shell::endProgram() {
 }
 
 void Shell::simpleMessage(const QString& text) {
-    ActiveWindowKeeper keeper;
+    ActiveWindowKeeper keeper(activate_);
     boxes_.simple(kApplicationTitle, text);
 }
 
@@ -128,7 +132,7 @@ void Shell::runCommand(const std::function<void()>& command) {
 }
 
 void Shell::showError(const QString& message) {
-    ActiveWindowKeeper keeper;
+    ActiveWindowKeeper keeper(activate_);
     boxes_.error(kApplicationTitle, withFullStop(message));
 }
 

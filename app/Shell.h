@@ -7,6 +7,7 @@
 #include "WindowHost.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class TForm1;
@@ -17,13 +18,19 @@ class TForm5;
 
 inline const QString kApplicationTitle = QStringLiteral("Kvilon агент (1.0)");
 
+// Makes a shown window the active one. The program asks the window manager, which activates it;
+// where there is none (tests on Qt's offscreen platform), a stand-in makes it active directly.
+using WindowActivator = std::function<void(QWidget& window)>;
+void activateThroughWindowManager(QWidget& window);
+
 class Shell final : public QObject, public WindowHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Shell)
 
 public:
     // Creates the windows hidden, in the order login, account, author, settings, add-ons.
-    Shell(const Settings& settings, MessageBoxes& boxes);
+    Shell(const Settings& settings, MessageBoxes& boxes,
+          WindowActivator activate = activateThroughWindowManager);
     // Destroys the windows in the reverse order of their creation.
     ~Shell() override;
 
@@ -53,6 +60,7 @@ private:
 
     Settings settings_;
     MessageBoxes& boxes_;
+    WindowActivator activate_;
     // Declared in creation order, so that they are destroyed in reverse.
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TForm2> form2_;

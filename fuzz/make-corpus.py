@@ -108,6 +108,29 @@ MEMO_TEXTS = {
 }
 
 
+# Block cuts: [line width] [choices: 1 long words fill lines, 2 Latin-1 text, 4 and 8 longer
+# blocks] [cut count] [cut steps] then the text.
+def line_cuts(width, choices, text, steps=b""):
+    return bytes([width, choices, len(steps)]) + steps + text
+
+
+WORDS = b" ".join(
+    b"word"[: 1 + i % 4] + b"abcdefghijklmnopqrstuvwxyz"[i % 7 : i % 7 + 1 + i % 11]
+    for i in range(120)
+)
+LINE_CUTS = {
+    "words": line_cuts(16, 2, WORDS),
+    "words-long-words-fill-lines": line_cuts(16, 3, WORDS),
+    "words-cut-every-40": line_cuts(16, 2, WORDS, bytes([40] * 12)),
+    "words-longer-blocks": line_cuts(30, 6, WORDS * 2),
+    "repeated-text": line_cuts(20, 2, b"ab " * 200, bytes([33] * 10)),
+    "one-letter": line_cuts(20, 2, b"x" * 500),
+    "long-and-short-words": line_cuts(20, 3, b"ab abcdefghijklmnopqrstu " * 20),
+    "tabs": line_cuts(16, 2, WORDS.replace(b" ", b"\t")),
+    "alphabet": line_cuts(12, 0, bytes(range(256)) * 2, bytes([7, 50, 50, 0, 90])),
+}
+
+
 def write(target, seeds):
     folder = HERE / "corpus" / target
     if folder.exists():
@@ -125,3 +148,4 @@ write("request", REQUESTS)
 write("digest_text", DIGEST_PAGES)
 write("cp1251", SINGLE_BYTE_TEXT)
 write("memo_text", MEMO_TEXTS)
+write("line_cuts", LINE_CUTS)

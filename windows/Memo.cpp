@@ -2,53 +2,34 @@
 //
 // Every memo line (up to a CR LF) is a paragraph of the document. QPlainTextEdit lays out only the
 // blocks in view, but it lays out a block whole, and one wrapped line of a megabyte takes about a
-// second. So a paragraph longer than kLongParagraph is held as several blocks, each cut exactly
+// second. So a long paragraph (over 64 Ki characters) is held as several blocks, each cut exactly
 // where a wrapped line of the whole paragraph starts: it wraps the same as one block would, and
 // only the blocks in view are laid out. The later blocks of such a paragraph carry the
 // kContinuesLine property: no line break lies before them in the memo's text.
 //
-// Finding where the wrapped lines of a paragraph start means laying it out from its start, which
-// costs what laying it out as one block does. Instead each cut is proven from the text near it
-// (provenLineStart); where that fails, as it can for text that repeats itself, the lines are
-// followed from the last cut, and a piece of text that comes back is laid out only once.
-//
-// The cuts depend on the field's width and font; they are made again when either changes, and
-// after every edit of the user's they are checked from the edited block on until one still holds.
+// Where the blocks are cut is worked out by linecuts for the wrap that DocumentWrap measures; the
+// cuts depend on the field's width and font. They are made again when either changes, and after
+// every edit of the user's they are checked from the edited block on until one still holds.
 #include "Memo.h"
 
+#include "DocumentWrap.h"
+#include "LineCuts.h"
 #include "MemoText.h"
 
-#include <QHash>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
-#include <QtMath>
 
 #include <algorithm>
 #include <climits>
-#include <set>
 #include <vector>
 
 namespace {
 
 constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
-// A paragraph longer than this is cut into blocks of about kBlockLength characters.
-constexpr qsizetype kLongParagraph = 64 * 1024;
-constexpr qsizetype kBlockLength = 32 * 1024;
-// Characters laid out at a time while following lines one after another.
-constexpr qsizetype kLayoutWindow = 8 * 1024;
-// Characters laid out to find where one line ends.
-constexpr qsizetype kLineWindow = 128;
-// How far back from a place provenLineStart may look for the start of the line holding it.
-constexpr qsizetype kProofLookBack = 1024;
-// How far before a cut its check starts (mendNearCuts).
-constexpr qsizetype kCheckBack = 256;
-// More than the width that shaping the same characters in another context can add or take.
-constexpr qreal kWidthMargin = 12;
 
 bool continuesLine(const QTextBlock& block) {
     return block.isValid() && block.previous().isValid() &&
@@ -61,210 +42,10 @@ QTextBlockFormat continuationFormat() {
     return format;
 }
 
-// How QPlainTextDocumentLayout wraps a block of the document.
-struct WrapGeometry {
-    QFont font;
-    QTextOption option;
-    qreal margin = 0;
-    qreal lineWidth = 0;
-};
-
-// The document layout wraps at the viewport's width (QPlainTextEdit sets it on every resize).
-WrapGeometry wrapGeometryOf(const QTextDocument& document, int viewportWidth) {
-    WrapGeometry geometry;
-    geometry.font = document.defaultFont();
-    geometry.option = document.defaultTextOption();
-    geometry.margin = document.documentMargin();
-    qreal extra = 0;
-    if (geometry.option.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
-        extra = QFontMetrics(geometry.font).horizontalAdvance(QChar(0x21B5));
-    geometry.lineWidth = viewportWidth - 2 * geometry.margin - extra;
-    return geometry;
-}
-
-// The start of every line of the text, as the document layout wraps one block.
-std::vector<qsizetype> lineStartsOf(const QString& text, const WrapGeometry& geometry) {
-    QTextLayout layout(text, geometry.font);
-    layout.setTextOption(geometry.option);
-    layout.beginLayout();
-    std::vector<qsizetype> starts;
-    qreal height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(geometry.lineWidth);
-        line.setPosition(QPointF(geometry.margin, height));
-        height += line.height();
-        if (line.leading() < 0)
-            height += qCeil(line.leading());
-        starts.push_back(line.textStart());
-    }
-    layout.endLayout();
-    return starts;
-}
-
-// Calls visit(start) for the start of every wrapped line of the paragraph but the first, in order,
-// wrapping it as the document layout wraps one block; stops early when visit returns false.
-// The paragraph is laid out a window at a time from a known line start. Only lines that end
-// before the window does are certain: a word cut short by the window's end might have fitted.
-// Text that repeats itself (one character over and over, a record again and again) brings the
-// same windows back; each is laid out once.
-template <typename Visit>
-void forEachLineStart(QStringView paragraph, const WrapGeometry& geometry, Visit&& visit) {
-    constexpr qsizetype kWindowsKept = 64;
-    QHash<QString, std::vector<qsizetype>> laidOut;
-    qsizetype from = 0;
-    qsizetype window = kLayoutWindow;
-    while (from < paragraph.size()) {
-        const qsizetype length = std::min(window, paragraph.size() - from);
-        const bool toTheEnd = from + length == paragraph.size();
-        const QString text = paragraph.sliced(from, length).toString();
-        auto known = laidOut.constFind(text);
-        if (known == laidOut.cend()) {
-            if (laidOut.size() == kWindowsKept)
-                laidOut.clear();
-            known = laidOut.insert(text, lineStartsOf(text, geometry));
-        }
-        const std::vector<qsizetype>& starts = *known; // from `from`
-
-        const size_t certain = toTheEnd ? starts.size() : starts.size() - 1;
-        if (certain < 2) {
-            if (toTheEnd)
-                return;
-            window *= 2; // not one whole line in the window
-            continue;
-        }
-        for (size_t i = 1; i < certain; ++i)
-            if (!visit(from + starts[i]))
-                return;
-        if (toTheEnd)
-            return;
-        from += starts[certain - 1];
-        window = kLayoutWindow;
-    }
-}
-
-// The start of the line after the one that starts at `start`, the paragraph's size when that
-// line runs to its end. A line is certain once the line after it has ended inside the piece laid
-// out.
-qsizetype nextLineStart(QStringView paragraph, qsizetype start, const WrapGeometry& geometry) {
-    for (qsizetype window = kLineWindow;; window *= 2) {
-        const qsizetype length = std::min(window, paragraph.size() - start);
-        const bool toTheEnd = start + length == paragraph.size();
-        const std::vector<qsizetype> starts =
-            lineStartsOf(paragraph.sliced(start, length).toString(), geometry);
-        if (toTheEnd)
-            return starts.size() > 1 ? start + starts[1] : paragraph.size();
-        if (starts.size() > 2)
-            return start + starts[1];
-    }
-}
-
-// The last place in the text from which the rest of it, laid out on one line, is wider than
-// `width`; -1 when all of it is not that wide.
-qsizetype widerFrom(QStringView text, const QFont& font, qreal width) {
-    QTextLayout layout(text.toString(), font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    const qreal end = line.cursorToX(int(text.size()));
-    for (qsizetype place = text.size() - 1; place >= 0; --place)
-        if (end - line.cursorToX(int(place)) > width)
-            return place;
-    return -1;
-}
-
-// A line start of the paragraph at or after `from`, proven from the text near it alone; -1 when
-// that text does not settle it (text that repeats itself can keep two wrappings apart for ever).
-//
-// The line that holds the first visible character c at or after `from` starts after `low`, where
-// the text from low up to c is wider than a line: all of it would have to share c's line. So the
-// paragraph's line starts pass through one of the places from low + 1 to c. Following the lines
-// from every one of those places until they all meet gives a place they pass through too.
-qsizetype provenLineStart(QStringView paragraph, qsizetype from, const WrapGeometry& geometry) {
-    qsizetype c = from;
-    while (c < paragraph.size() && paragraph[c].isSpace())
-        ++c;
-    if (c >= paragraph.size())
-        return -1;
-    qsizetype low = -1; // unless found: the paragraph's start is among the places
-    for (qsizetype back = 128; low < 0 && c > 0; back *= 2) {
-        if (back > kProofLookBack)
-            return -1;
-        const qsizetype piece = std::min(back, c);
-        const qsizetype place = widerFrom(paragraph.sliced(c - piece, piece), geometry.font,
-                                          geometry.lineWidth + kWidthMargin);
-        if (place >= 0)
-            low = c - piece + place;
-        else if (piece == c)
-            break;
-    }
-    // A tab's width depends on where in its line it stands, so the width above says nothing.
-    const qsizetype measured = std::max<qsizetype>(low, 0);
-    if (paragraph.sliced(measured, c + 1 - measured).contains(u'\t'))
-        return -1;
-
-    std::set<qsizetype> heads; // how far the lines from each place have got
-    for (qsizetype place = low + 1; place <= c; ++place)
-        heads.insert(place);
-    const size_t steps = heads.size() * 4 + 64;
-    for (size_t step = 0; heads.size() > 1; ++step) {
-        if (step == steps)
-            return -1;
-        const qsizetype behind = *heads.begin();
-        heads.erase(heads.begin());
-        const qsizetype next = nextLineStart(paragraph, behind, geometry);
-        if (next >= paragraph.size())
-            return -1;
-        heads.insert(next);
-    }
-    return *heads.begin();
-}
-
-// Where a whole paragraph is cut into blocks: at line starts about kBlockLength apart, each
-// proven from the text near it where that works, otherwise found line by line from the last cut.
-std::vector<qsizetype> exactCuts(QStringView paragraph, const WrapGeometry& geometry) {
-    std::vector<qsizetype> cuts;
-    qsizetype last = 0;
-    while (paragraph.size() - last > kLongParagraph) {
-        const qsizetype cut = provenLineStart(paragraph, last + kBlockLength, geometry);
-        if (cut < 0) {
-            const qsizetype base = last;
-            forEachLineStart(paragraph.sliced(base), geometry, [&](qsizetype start) {
-                if (base + start - last >= kBlockLength) {
-                    cuts.push_back(base + start);
-                    last = base + start;
-                }
-                return true;
-            });
-            break;
-        }
-        cuts.push_back(cut);
-        last = cut;
-    }
-    return cuts;
-}
-
-// Cuts that keep blocks short until the exact ones can be found (mendBlocks).
-std::vector<qsizetype> provisionalCuts(QStringView paragraph) {
-    std::vector<qsizetype> cuts;
-    if (paragraph.size() <= kLongParagraph)
-        return cuts;
-    for (qsizetype cut = kBlockLength; cut < paragraph.size(); cut += kBlockLength) {
-        if (paragraph[cut].isLowSurrogate())
-            ++cut;
-        if (cut < paragraph.size())
-            cuts.push_back(cut);
-    }
-    return cuts;
-}
-
 // Inserts document text (U+2029 between lines) at the cursor; the cursor ends after it. Long
-// paragraphs go in as several blocks: cut exactly when the geometry is given (the text must then
+// paragraphs go in as several blocks: cut exactly when the wrap is given (the text must then
 // start at a line start), provisionally otherwise. The caller holds an edit block open.
-void insertDocumentText(QTextCursor& cursor, const QString& text, const WrapGeometry* geometry) {
+void insertDocumentText(QTextCursor& cursor, const QString& text, const DocumentWrap* wrap) {
     QString blocks;
     std::vector<int> continuations; // block indexes, 0 being the cursor's block
     int blockIndex = 0;
@@ -275,10 +56,10 @@ void insertDocumentText(QTextCursor& cursor, const QString& text, const WrapGeom
             end = text.size();
         const QStringView paragraph = QStringView(text).sliced(start, end - start);
         const std::vector<qsizetype> cuts =
-            geometry ? exactCuts(paragraph, *geometry) : provisionalCuts(paragraph);
+            wrap ? linecuts::exactCuts(paragraph, *wrap) : linecuts::provisionalCuts(paragraph);
         for (const qsizetype cut : cuts) {
             if (blocks.isNull())
-                blocks.reserve(text.size() + text.size() / kBlockLength + 1);
+                blocks.reserve(text.size() + text.size() / linecuts::CutLengths{}.blockLength + 1);
             blocks += QStringView(text).sliced(copied, start + cut - copied);
             blocks += QChar::ParagraphSeparator;
             copied = start + cut;
@@ -314,120 +95,29 @@ struct BlockEdit {
     bool insert; // a continuing block starts here; otherwise the separator here goes
 };
 
-// A block that continues a paragraph's line.
-struct Cut {
-    qsizetype offset; // in the paragraph's text
-    int separator;    // document position of the separator before the block
-    bool keep = false;
-};
-
-// Checks each cut from the text near it: keeps a cut that is still a line start, puts one that
-// is not at the next line start, and cuts blocks grown too long. Stops at the first cut after the
-// edit that holds: nothing after it has changed. False when the text near a cut cannot settle it.
-bool mendNearCuts(QStringView text, std::vector<Cut>& cuts, qsizetype editedEnd,
-                  const WrapGeometry& geometry, size_t& stop, std::vector<qsizetype>& newCuts) {
-    qsizetype lastCut = 0; // a line start: the first block's start, or a cut kept or made
-    auto cutUpTo = [&](qsizetype end) {
-        while (end - lastCut > kLongParagraph) {
-            const qsizetype cut = provenLineStart(text, lastCut + kBlockLength, geometry);
-            if (cut < 0)
-                return false;
-            if (cut >= end)
-                break;
-            newCuts.push_back(cut);
-            lastCut = cut;
-        }
-        return true;
-    };
-    for (size_t i = 0; i < cuts.size(); ++i) {
-        const qsizetype offset = cuts[i].offset;
-        // Of several cuts at one place all but the last hold empty blocks, as does one at the end.
-        if ((i + 1 < cuts.size() && cuts[i + 1].offset == offset) || offset >= text.size() ||
-            offset <= lastCut)
-            continue;
-        if (!cutUpTo(offset))
-            return false;
-        qsizetype start = offset - lastCut <= kCheckBack
-                              ? lastCut
-                              : provenLineStart(text, offset - kCheckBack, geometry);
-        if (start < 0)
-            return false;
-        while (start < offset)
-            start = nextLineStart(text, start, geometry);
-        if (start == offset) {
-            if (offset >= editedEnd) {
-                stop = i;
-                return true;
-            }
-            cuts[i].keep = true;
-            lastCut = offset;
-        } else if (start < text.size() && (i + 1 == cuts.size() || start < cuts[i + 1].offset)) {
-            newCuts.push_back(start);
-            lastCut = start;
-        }
-    }
-    return cutUpTo(text.size());
-}
-
-// Checks the cuts of one paragraph from the block `first` on, whose start is a line start that
-// the edit did not move, and mends them: a cut that is no longer a line start goes, a block grown
-// too long is cut again. Stops at the first cut after the last edited block that still holds,
-// since nothing after it has changed.
-void mendParagraph(const QTextBlock& first, int lastEditedBlock, const WrapGeometry& geometry,
+// Mends the cuts of one paragraph from the block `first` on, whose start is a line start that the
+// edit did not move, up to the first cut after the last edited block that still holds.
+void mendParagraph(const QTextBlock& first, int lastEditedBlock, const DocumentWrap& wrap,
                    std::vector<BlockEdit>& edits) {
     QString text = first.text();
-    std::vector<Cut> cuts;
+    std::vector<qsizetype> cuts; // offsets in the paragraph's text
+    std::vector<int> separators; // document position of the separator before each cut
     qsizetype editedEnd = LLONG_MAX;
     int number = first.blockNumber();
     for (QTextBlock block = first.next(); continuesLine(block); block = block.next()) {
         if (++number > lastEditedBlock && editedEnd == LLONG_MAX)
             editedEnd = text.size();
-        cuts.push_back({text.size(), block.position() - 1});
+        cuts.push_back(text.size());
+        separators.push_back(block.position() - 1);
         text += block.text();
     }
-    if (cuts.empty() && text.size() <= kLongParagraph)
-        return;
 
-    size_t stop = cuts.size(); // cuts from here on stay as they are
-    std::vector<qsizetype> newCuts;
-    if (text.size() > kLongParagraph &&
-        !mendNearCuts(text, cuts, editedEnd, geometry, stop, newCuts)) {
-        // Line by line from the first block's start instead.
-        for (Cut& cut : cuts)
-            cut.keep = false;
-        newCuts.clear();
-        stop = cuts.size();
-        size_t next = 0;
-        qsizetype lastCut = 0;
-        forEachLineStart(text, geometry, [&](qsizetype start) {
-            while (next < cuts.size() && cuts[next].offset < start)
-                ++next;
-            // Of several cuts at one place, all but the last hold empty blocks.
-            while (next + 1 < cuts.size() && cuts[next + 1].offset == cuts[next].offset)
-                ++next;
-            if (next < cuts.size() && cuts[next].offset == start) {
-                if (start >= editedEnd) {
-                    stop = next;
-                    return false;
-                }
-                cuts[next++].keep = true;
-                lastCut = start;
-                return true;
-            }
-            if (start - lastCut >= kLongParagraph) {
-                newCuts.push_back(start);
-                lastCut = start;
-            }
-            return true;
-        });
-    }
-
-    for (size_t i = 0; i < stop; ++i)
-        if (!cuts[i].keep)
-            edits.push_back({cuts[i].separator, false});
+    const linecuts::Mending mending = linecuts::mendCuts(text, cuts, editedEnd, wrap);
+    for (const size_t removed : mending.removed)
+        edits.push_back({separators[removed], false});
     size_t before = 0; // existing cuts before the new one, each a separator in the document
-    for (const qsizetype offset : newCuts) {
-        while (before < cuts.size() && cuts[before].offset < offset)
+    for (const qsizetype offset : mending.added) {
+        while (before < cuts.size() && cuts[before] < offset)
             ++before;
         edits.push_back({first.position() + int(offset + qsizetype(before)), true});
     }
@@ -472,7 +162,7 @@ void Memo::addLine(std::string_view reply) {
 void Memo::appendDocumentText(const QString& text) {
     followWrapGeometry();
     const bool known = hasWidth_;
-    const WrapGeometry geometry = wrapGeometryOf(*document(), viewport()->width());
+    const DocumentWrap wrap(*document(), viewport()->width());
 
     const QScopedValueRollback<bool> ownEdit(editingBlocks_, true);
     // Like the classic edit control's replace-selection that cannot be undone: it empties the
@@ -483,7 +173,7 @@ void Memo::appendDocumentText(const QString& text) {
     cursor.beginEditBlock();
     // Exact cuts need the text to start a line: it starts either with a line break or on the
     // memo's empty last line.
-    insertDocumentText(cursor, text, known ? &geometry : nullptr);
+    insertDocumentText(cursor, text, known ? &wrap : nullptr);
     cursor.endEditBlock();
     document()->setUndoRedoEnabled(true);
     setTextCursor(cursor);
@@ -515,7 +205,7 @@ void Memo::mendBlocks() {
     dirty_ = false;
     if (!hasWidth_)
         return; // everything is cut again once the field has its width
-    const WrapGeometry geometry = wrapGeometryOf(*document(), viewport()->width());
+    const DocumentWrap wrap(*document(), viewport()->width());
 
     QTextDocument* document = this->document();
     const int lastPosition = document->characterCount() - 1;
@@ -535,7 +225,7 @@ void Memo::mendBlocks() {
     std::vector<BlockEdit> edits;
     for (size_t i = 0; i < starts.size(); ++i)
         mendParagraph(document->findBlock(starts[i]), i + 1 == starts.size() ? lastEdited : INT_MAX,
-                      geometry, edits);
+                      wrap, edits);
     if (edits.empty())
         return;
 
@@ -558,11 +248,11 @@ void Memo::mendBlocks() {
 void Memo::followWrapGeometry() {
     if (!hasWidth_)
         return;
-    const WrapGeometry geometry = wrapGeometryOf(*document(), viewport()->width());
-    if (geometry.lineWidth == wrapWidth_ && geometry.font == wrapFont_)
+    const DocumentWrap wrap(*document(), viewport()->width());
+    if (wrap.lineWidth() == wrapWidth_ && wrap.font() == wrapFont_)
         return;
-    wrapWidth_ = geometry.lineWidth;
-    wrapFont_ = geometry.font;
+    wrapWidth_ = wrap.lineWidth();
+    wrapFont_ = wrap.font();
     dirty_ = true;
     dirtyFrom_ = 0;
     dirtyTo_ = document()->characterCount() - 1;

@@ -2,29 +2,16 @@
 // and the way out.
 #include "Unit2.h"
 
+#include "BusyCursor.h"
 #include "ButtonKeys.h"
 #include "Cp1251.h"
 #include "FormFrame.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QPixmap>
 #include <QUrl>
-
-namespace {
-
-// The busy cursor for as long as a command blocks the program, taken back however it ends.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-} // namespace
 
 TForm2::TForm2(WindowHost& host, const Settings& settings, TIdHTTP& feedClient, QWidget* parent)
     : QWidget(parent), host_(host), settings_(settings), feedClient_(feedClient) {

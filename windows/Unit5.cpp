@@ -2,6 +2,7 @@
 // the reply.
 #include "Unit5.h"
 
+#include "BusyCursor.h"
 #include "ButtonKeys.h"
 #include "CommandError.h"
 #include "Cp1251.h"
@@ -9,22 +10,6 @@
 #include "FormFrame.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
-
-#include <QGuiApplication>
-
-namespace {
-
-// The request blocks the user-interface thread; the wait cursor shows why, and is taken back
-// however the request ends.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-} // namespace
 
 TForm5::TForm5(WindowHost& host, const Settings& settings, QWidget* parent)
     : QWidget(parent), host_(host), settings_(settings) {

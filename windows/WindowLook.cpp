@@ -37,9 +37,6 @@ public:
 
 } // namespace
 
-// The pictures live in this library; a static library's resources must be registered by hand.
-static void registerResources() { Q_INIT_RESOURCE(resources); }
-
 bool needsScalableFont(double devicePixelRatio, double logicalDpi) {
     return std::abs(devicePixelRatio - 1) > 0.01 || std::abs(logicalDpi - kLayoutDpi) > 0.5;
 }
@@ -50,7 +47,6 @@ bool screenNeedsScalableFont() {
 }
 
 bool applyWindowLook(QApplication& app) {
-    registerResources();
     app.setStyle(new ClassicStyle);
     QFont::insertSubstitution(kScalableFamily, kScalableFallback);
 

@@ -3,6 +3,7 @@
 // reply. The failure is in the error box once the instance's limits run out, the window keeps
 // what it showed, and the next good request works.
 #include "Memo.h"
+#include "OffscreenActivation.h"
 #include "RecordingBoxes.h"
 #include "ScriptedServer.h"
 #include "Shell.h"
@@ -70,7 +71,7 @@ private slots:
         settings.serviceBaseAddress = QString::fromStdString(server.url(""));
         settings.digestPageAddress = QString::fromStdString(server.url("/"));
         RecordingBoxes boxes;
-        Shell shell(settings, boxes);
+        Shell shell(settings, boxes, activateWithoutWindowManager);
 
         // The command's instance, its button, and what the window shows of the replies.
         TIdHTTP& client = digest ? shell.form5().IdHTTP1 : shell.form1().feedClient();

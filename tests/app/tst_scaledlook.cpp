@@ -1,6 +1,7 @@
 // The windows on a scaled screen (run with QT_SCALE_FACTOR=2 or 1.5): every text in a scalable face that
 // fits its control, and pictures drawn for the screen's pixels. The decision itself is a table.
 #include "Agent.h"
+#include "OffscreenActivation.h"
 #include "RecordingBoxes.h"
 #include "Shell.h"
 #include "WindowLook.h"
@@ -98,7 +99,7 @@ private slots:
     void everyTextIsInAScalableFace() {
         QFETCH(int, form);
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         QWidget* window = shell.form(FormId(form));
         QList<QWidget*> widgets = window->findChildren<QWidget*>();
         widgets << window;
@@ -117,7 +118,7 @@ private slots:
     void eachTextFitsItsControl() {
         QFETCH(int, form);
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         QWidget* window = shell.form(FormId(form));
         window->show();
         int checked = 0;
@@ -140,7 +141,7 @@ private slots:
 
     void theMenuAndTheBoxAreInAScalableFace() {
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         const auto* menu = shell.form(FormId::Login)->findChild<QMenu*>("N1");
         QCOMPARE(QFontInfo(menu->font()).family(), QStringLiteral("Liberation Sans"));
         QCOMPARE(QFontInfo(QApplication::font("QMessageBox")).family(),
@@ -150,7 +151,7 @@ private slots:
     // The banners are scaled smoothly to the screen's pixels instead of pixel for pixel.
     void bannersAreDrawnForTheScreen() {
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         for (FormId id : {FormId::Login, FormId::Account}) {
             shell.showForm(id);
             const auto* banner = shell.form(id)->findChild<QLabel*>("fon");

@@ -1,6 +1,7 @@
 // The password digest leaves no trace: a program the agent starts to open an address does not
 // inherit it, and the process cannot be dumped.
 #include "Agent.h"
+#include "OffscreenActivation.h"
 #include "ProcessSecrets.h"
 #include "RecordingBoxes.h"
 #include "Shell.h"
@@ -56,11 +57,14 @@ private slots:
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
         watchdog.start(20000);
-        const int code = runAgent(*qApp, boxes, input, [](Shell& shell) {
-            auto* link = shell.form1().findChild<QLabel*>(QStringLiteral("StaticText2"));
-            QTest::mouseClick(link, Qt::LeftButton);
-            shell.endProgram();
-        });
+        const int code = runAgent(
+            *qApp, boxes, input,
+            [](Shell& shell) {
+                auto* link = shell.form1().findChild<QLabel*>(QStringLiteral("StaticText2"));
+                QTest::mouseClick(link, Qt::LeftButton);
+                shell.endProgram();
+            },
+            activateWithoutWindowManager);
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         qunsetenv("KVILON_LOGIN");
 

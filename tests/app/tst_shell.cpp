@@ -2,6 +2,7 @@
 #include "Agent.h"
 #include "CommandError.h"
 #include "IdExceptions.h"
+#include "OffscreenActivation.h"
 #include "RecordingBoxes.h"
 #include "Shell.h"
 #include "Unit1.h"
@@ -48,7 +49,7 @@ private slots:
 
     void startsWithOnlyTheLoginWindowVisible() {
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         QList<QWidget*> seen;
         QWidget* focus = nullptr;
         const int code = runLoop(shell, [&] {
@@ -67,6 +68,16 @@ private slots:
             QCOMPARE(shell.form(ids[i])->windowTitle(), captions[i]);
     }
 
+    void windowsAreNamedAsLaidOut() {
+        RecordingBoxes boxes;
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
+        const FormId ids[] = {FormId::Login, FormId::Account, FormId::Author, FormId::Settings,
+                              FormId::Addons};
+        const QStringList names{"Form1", "Form2", "Form3", "Form4", "Form5"};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(shell.form(ids[i])->objectName(), names[i]);
+    }
+
     void windowsStandWhereTheyArePlaced_data() {
         QTest::addColumn<int>("form");
         QTest::addColumn<QPoint>("position");
@@ -81,7 +92,7 @@ private slots:
         QFETCH(QPoint, position);
         QFETCH(QSize, whole);
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         QWidget* window = shell.form(FormId(form));
         QCOMPARE(window->pos(), position);
         QCOMPARE(window->size() + QSize(8, 27), whole);
@@ -91,7 +102,7 @@ private slots:
 
     void showingAVisibleWindowOnlyBringsItToTheFront() {
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         runLoop(shell, [&] {
             shell.showForm(FormId::Account);
             shell.showForm(FormId::Settings);
@@ -106,7 +117,7 @@ private slots:
 
     void closingAnotherWindowHidesItAndKeepsItsPlace() {
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         bool hidden = false;
         QSize sizeAfter;
         runLoop(shell, [&] {
@@ -134,7 +145,7 @@ private slots:
     void endingTheProgram() {
         QFETCH(QString, how);
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         bool commandFinished = false;
         bool stillRunningAfterRequest = false;
         const int code = runLoop(shell, [&] {
@@ -173,7 +184,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, loginActive);
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         bool hidden = false;
         bool loginVisible = false;
         QWidget* active = nullptr;
@@ -195,7 +206,7 @@ private slots:
 
     void failureShowsTheErrorBoxAndTheProgramGoesOn() {
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         bool nextCommandRan = false;
         QWidget* activeAfter = nullptr;
         QWidget* focusAfter = nullptr;
@@ -219,6 +230,26 @@ private slots:
         QCOMPARE(focusAfter, password);
     }
 
+    // Every activation goes through the activator the shell was given: the shown windows in
+    // order, and after a box the window that was active before it.
+    void windowsAreActivatedThroughTheGivenActivator() {
+        RecordingBoxes boxes;
+        QList<QWidget*> activated;
+        Shell shell(Settings{}, boxes, [&](QWidget& window) {
+            activated << &window;
+            activateWithoutWindowManager(window);
+        });
+        boxes.whileShown = [&] { shell.showForm(FormId::Author); };
+        runLoop(shell, [&] {
+            shell.showForm(FormId::Settings);
+            shell.simpleMessage(QStringLiteral("text"));
+            shell.endProgram();
+        });
+        QCOMPARE(activated,
+                 (QList<QWidget*>{&shell.form1(), shell.form(FormId::Settings),
+                                  shell.form(FormId::Author), shell.form(FormId::Settings)}));
+    }
+
     void failureKinds_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("errors");
@@ -232,7 +263,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QStringList, errors);
         RecordingBoxes boxes;
-        Shell shell(Settings{}, boxes);
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         shell.runCommand([kind] {
             switch (kind) {
             case 0: throw EIdSocketError(10061, "Socket Error # 10061\r\nConnection refused.");
@@ -253,7 +284,8 @@ private slots:
                 return QStringLiteral("0123456789ABCDEF0123456789abcdeX");
             return std::nullopt;
         };
-        const int code = runAgent(*qApp, boxes, input, [&](Shell&) { started = true; });
+        const int code = runAgent(
+            *qApp, boxes, input, [&](Shell&) { started = true; }, activateWithoutWindowManager);
         QCOMPARE(code, 1);
         QVERIFY(!started);
         QCOMPARE(boxes.startupFailures.size(), 1);
@@ -277,7 +309,8 @@ private slots:
             [&](Shell& shell) {
                 loginVisible = shell.form1().isVisible();
                 shell.endProgram();
-            });
+            },
+            activateWithoutWindowManager);
         QCOMPARE(code, 0);
         QVERIFY(loginVisible);
         QVERIFY(boxes.startupFailures.isEmpty());

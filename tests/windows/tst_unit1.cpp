@@ -94,15 +94,19 @@ private slots:
     void menu_data() {
         QTest::addColumn<QString>("digestPage");
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("no digest page") << QString()
-                                        << QStringList{"Настройка", "-", "Автор", "-", "Выход"};
-        QTest::newRow("digest page") << "http://127.0.0.1:1/"
-                                     << QStringList{"Настройка", "-", "Автор", "Дополнения", "-",
-                                                    "Выход"};
+        QTest::addColumn<QStringList>("names"); // the separators are named actions too
+        QTest::newRow("no digest page")
+            << QString() << QStringList{"Настройка", "-", "Автор", "-", "Выход"}
+            << QStringList{"N2", "N5", "N6", "N3", "N4"};
+        QTest::newRow("digest page")
+            << "http://127.0.0.1:1/"
+            << QStringList{"Настройка", "-", "Автор", "Дополнения", "-", "Выход"}
+            << QStringList{"N2", "N5", "N6", "N7", "N3", "N4"};
     }
     void menu() {
         QFETCH(QString, digestPage);
         QFETCH(QStringList, items);
+        QFETCH(QStringList, names);
         FakeHost host;
         Settings settings;
         settings.digestPageAddress = digestPage;
@@ -111,11 +115,14 @@ private slots:
         QCOMPARE(bar->actions().size(), 1);
         QCOMPARE(bar->actions().front()->text(), QStringLiteral("Программа"));
         QStringList seen;
+        QStringList seenNames;
         for (const QAction* item : bar->actions().front()->menu()->actions()) {
             seen << (item->isSeparator() ? QStringLiteral("-") : item->text());
+            seenNames << item->objectName();
             QVERIFY(item->shortcut().isEmpty());
         }
         QCOMPARE(seen, items);
+        QCOMPARE(seenNames, names);
     }
 
     void commands_data() {
