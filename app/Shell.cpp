@@ -84,11 +84,16 @@ int Shell::run() {
 
 QWidget* Shell::form(FormId id) const {
     switch (id) {
-    case FormId::Login: return form1_.get();
-    case FormId::Account: return form2_.get();
-    case FormId::Author: return form3_.get();
-    case FormId::Settings: return form4_.get();
-    case FormId::Addons: return form5_.get();
+    case FormId::Login:
+        return form1_.get();
+    case FormId::Account:
+        return form2_.get();
+    case FormId::Author:
+        return form3_.get();
+    case FormId::Settings:
+        return form4_.get();
+    case FormId::Addons:
+        return form5_.get();
     }
     return nullptr;
 }
@@ -110,7 +115,8 @@ void Shell::closeForm(QWidget* window) {
 void Shell::endProgram() {
     // Posted, so that the command that asked runs to its end before the loop stops. exit(), not
     // quit(): quit() first asks every window to close, and the main window's close is this.
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void Shell::simpleMessage(const QString& text) {

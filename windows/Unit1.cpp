@@ -59,8 +59,18 @@ void TForm1::StaticText2Click() {
         QUrl(settings_.serviceBaseAddress + QStringLiteral("/index.php?cf=reg-newr&ref=k3vo")));
 }
 
-void TForm1::Button1Click() { host_.showForm(FormId::Account); }
-void TForm1::N2Click() { host_.showForm(FormId::Settings); }
-void TForm1::N6Click() { host_.showForm(FormId::Author); }
-void TForm1::N4Click() { host_.endProgram(); }
-void TForm1::N7Click() { host_.showForm(FormId::Addons); }
+void TForm1::Button1Click() {
+    host_.showForm(FormId::Account);
+}
+void TForm1::N2Click() {
+    host_.showForm(FormId::Settings);
+}
+void TForm1::N6Click() {
+    host_.showForm(FormId::Author);
+}
+void TForm1::N4Click() {
+    host_.endProgram();
+}
+void TForm1::N7Click() {
+    host_.showForm(FormId::Addons);
+}

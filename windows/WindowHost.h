@@ -31,7 +31,8 @@ public:
     template <typename Sender, typename Signal, typename Receiver>
     void connectCommand(Sender* sender, Signal signal, Receiver* receiver,
                         void (Receiver::*handler)()) {
-        QObject::connect(sender, signal, receiver,
-                         [this, receiver, handler] { runCommand([=] { (receiver->*handler)(); }); });
+        QObject::connect(sender, signal, receiver, [this, receiver, handler] {
+            runCommand([=] { (receiver->*handler)(); });
+        });
     }
 };

@@ -73,8 +73,8 @@ void fitCaptionToText(QLabel* label) {
         return;
     const QFontMetricsF metrics(label->font());
     const QString text = label->text();
-    const int needed = int(std::ceil(std::max(metrics.horizontalAdvance(text),
-                                              metrics.boundingRect(text).right())));
+    const int needed = int(
+        std::ceil(std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right())));
     const int extra = needed - label->contentsRect().width();
     if (extra <= 0)
         return;
@@ -117,8 +117,8 @@ QPixmap pictureForScreen(const QPixmap& picture) {
     const qreal ratio = screen ? screen->devicePixelRatio() : 1;
     if (std::abs(ratio - 1) <= 0.01 || picture.isNull() || picture.devicePixelRatio() != 1)
         return picture;
-    QPixmap scaled = picture.scaled(picture.size() * ratio, Qt::IgnoreAspectRatio,
-                                    Qt::SmoothTransformation);
+    QPixmap scaled =
+        picture.scaled(picture.size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(ratio);
     return scaled;
 }

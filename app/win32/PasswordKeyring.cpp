@@ -2,8 +2,8 @@
 // credential per login named "kvilon-agent:LOGIN". The calls answer at once, so no bound is needed.
 #include "PasswordKeyring.h"
 
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 namespace {
 
@@ -31,9 +31,9 @@ std::optional<QString> DesktopKeyring::readDigest(const QString& login) {
             return std::nullopt;
         throwSystemError(code);
     }
-    const QString digest = QString::fromUtf16(
-        reinterpret_cast<const char16_t*>(credential->CredentialBlob),
-        qsizetype(credential->CredentialBlobSize / sizeof(char16_t)));
+    const QString digest =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(credential->CredentialBlob),
+                           qsizetype(credential->CredentialBlobSize / sizeof(char16_t)));
     SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
     CredFree(credential);
     return digest;

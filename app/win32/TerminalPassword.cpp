@@ -35,8 +35,8 @@ private:
 QByteArray readPasswordLine(const QString& prompt) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    const bool console = input != INVALID_HANDLE_VALUE && input != nullptr &&
-                         GetConsoleMode(input, &mode) != 0;
+    const bool console =
+        input != INVALID_HANDLE_VALUE && input != nullptr && GetConsoleMode(input, &mode) != 0;
     QByteArray line;
     bool ended = false;
     {

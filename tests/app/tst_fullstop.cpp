@@ -10,6 +10,8 @@ private slots:
     void addsAFullStopAfterLettersDigitsAndHighCharacters_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
+        // One case a line.
+        // clang-format off
         QTest::newRow("letter") << "Read Timeout" << "Read Timeout.";
         QTest::newRow("digit") << "HTTP/1.1 404" << "HTTP/1.1 404.";
         QTest::newRow("question mark") << "Why?" << "Why?.";
@@ -23,6 +25,7 @@ private slots:
         QTest::newRow("CR LF") << "line\r\n" << "line\r\n";
         QTest::newRow("space") << "a " << "a ";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
     void addsAFullStopAfterLettersDigitsAndHighCharacters() {
         QFETCH(QString, message);

@@ -1,5 +1,6 @@
-// The windows on a scaled screen (run with QT_SCALE_FACTOR=2 or 1.5): every text in a scalable face that
-// fits its control, and pictures drawn for the screen's pixels. The decision itself is a table.
+// The windows on a scaled screen (run with QT_SCALE_FACTOR=2 or 1.5): every text in a scalable face
+// that fits its control, and pictures drawn for the screen's pixels. The decision itself is a
+// table.
 #include "Agent.h"
 #include "OffscreenActivation.h"
 #include "RecordingBoxes.h"

@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QFileInfo>
+#include <QMap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -61,13 +61,19 @@ public:
         QDir(folder()).removeRecursively();
         QStandardPaths::setTestModeEnabled(false);
     }
-    QString folder() const { return QFileInfo(settingsFilePath()).path(); }
+    QString folder() const {
+        return QFileInfo(settingsFilePath()).path();
+    }
 #else
     ConfigHome() : previous_(qgetenv("XDG_CONFIG_HOME")) {
         qputenv("XDG_CONFIG_HOME", folder_.path().toLocal8Bit());
     }
-    ~ConfigHome() { qputenv("XDG_CONFIG_HOME", previous_); }
-    QString folder() const { return folder_.path() + QStringLiteral("/kvilon-agent"); }
+    ~ConfigHome() {
+        qputenv("XDG_CONFIG_HOME", previous_);
+    }
+    QString folder() const {
+        return folder_.path() + QStringLiteral("/kvilon-agent");
+    }
 
 private:
     QTemporaryDir folder_;
@@ -97,7 +103,8 @@ private slots:
 
     void fileFollowsTheConfigurationFolder() {
 #ifdef Q_OS_WIN
-        QSKIP("XDG_CONFIG_HOME is a Linux desktop's; Windows has the user's local application data");
+        QSKIP(
+            "XDG_CONFIG_HOME is a Linux desktop's; Windows has the user's local application data");
 #endif
         ConfigHome home;
         QCOMPARE(settingsFilePath(), home.folder() + QStringLiteral("/kvilon-agent.conf"));

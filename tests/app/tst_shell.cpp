@@ -215,9 +215,8 @@ private slots:
         boxes.whileShown = [&] { shell.showForm(FormId::Settings); };
         runLoop(shell, [&] {
             password->setFocus();
-            shell.runCommand([] {
-                throw EIdHTTPProtocolException("HTTP/1.1 404 Not Found", 404, "gone");
-            });
+            shell.runCommand(
+                [] { throw EIdHTTPProtocolException("HTTP/1.1 404 Not Found", 404, "gone"); });
             activeAfter = QApplication::activeWindow();
             focusAfter = QApplication::focusWidget();
             shell.runCommand([&] { nextCommandRan = true; });
@@ -266,10 +265,14 @@ private slots:
         Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         shell.runCommand([kind] {
             switch (kind) {
-            case 0: throw EIdSocketError(10061, "Socket Error # 10061\r\nConnection refused.");
-            case 1: throw ECommandError(QStringLiteral("Нет адреса"));
-            case 2: throw EAbort();
-            default: throw EIdException("\xCE\xF8\xE8\xE1\xEA\xE0");
+            case 0:
+                throw EIdSocketError(10061, "Socket Error # 10061\r\nConnection refused.");
+            case 1:
+                throw ECommandError(QStringLiteral("Нет адреса"));
+            case 2:
+                throw EAbort();
+            default:
+                throw EIdException("\xCE\xF8\xE8\xE1\xEA\xE0");
             }
         });
         QCOMPARE(boxes.errors, errors);

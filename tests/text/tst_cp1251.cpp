@@ -22,7 +22,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("ASCII") << "abc" << QByteArray("abc");
-        QTest::newRow("Cyrillic") << "Привет мир" << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0");
+        QTest::newRow("Cyrillic") << "Привет мир"
+                                  << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0");
         QTest::newRow("Ё and №") << "Ёё№" << QByteArray("\xA8\xB8\xB9");
         QTest::newRow("euro sign") << "€" << QByteArray("\x88");
         QTest::newRow("not in the code page") << "a中b" << QByteArray("a?b");

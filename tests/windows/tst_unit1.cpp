@@ -33,6 +33,8 @@ private slots:
 
     void layout_data() {
         QTest::addColumn<ControlRow>("row");
+        // One control a line.
+        // clang-format off
         const ControlRow rows[] = {
             {"Label1", "QLabel", {84, 92, 31, 13}, "Логин", {}, {}},
             {"fon", "QLabel", {0, 0, 657, 161}, "", {}, {}},
@@ -42,6 +44,7 @@ private slots:
             {"Edit2", "QLineEdit", {472, 80, 121, 21}, "Edit2", {11, true, false}, {}},
             {"Button1", "QPushButton", {216, 0, 75, 25}, "Button1", {}, {}},
         };
+        // clang-format on
         for (const ControlRow& row : rows)
             QTest::newRow(row.name) << row;
     }
