@@ -2,8 +2,10 @@
 // credential per login named "kvilon-agent:LOGIN". The calls answer at once, so no bound is needed.
 #include "PasswordKeyring.h"
 
-#include <wincred.h>
+// <windows.h> first: the credential header builds on its types.
 #include <windows.h>
+
+#include <wincred.h>
 
 namespace {
 
