@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -97,5 +98,20 @@ private:
     std::size_t pieceSize_;
     std::size_t position_ = 0;
 };
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when there is none.
+inline long statusKilobytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Lets VmHWM measure the peak from now on (Linux 4.0 and later).
+inline void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 } // namespace webtest

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <fstream>
 #include <string>
 
 using namespace scripted;
@@ -38,21 +37,7 @@ void useShortLimits(TIdHTTP& client) {
     client.limits().reply = 3000ms;
 }
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-long statusKilobytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
 // Lets VmHWM measure the peak from now on (Linux 4.0 and later).
-void resetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 int openDescriptors() {
     return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
@@ -425,8 +410,8 @@ void FaultsTest::survivesBrokenPeer() {
             }
         }
 
-        resetPeakMemory();
-        const long residentBefore = statusKilobytes("VmRSS");
+        webtest::resetPeakMemory();
+        const long residentBefore = webtest::statusKilobytes("VmRSS");
         QElapsedTimer timer;
         timer.start();
         webtest::Result result;
@@ -436,7 +421,7 @@ void FaultsTest::survivesBrokenPeer() {
                                                   : client.Get(server.url("/"));
         });
         const qint64 elapsed = timer.elapsed();
-        const long held = statusKilobytes("VmHWM") - residentBefore;
+        const long held = webtest::statusKilobytes("VmHWM") - residentBefore;
         qInfo("-> %s, %lld ms, peak +%ld kB", qPrintable(result.kind),
               static_cast<long long>(elapsed), held);
 

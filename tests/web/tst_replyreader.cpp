@@ -5,7 +5,6 @@
 
 #include <QTest>
 
-#include <fstream>
 #include <functional>
 #include <random>
 #include <vector>
@@ -66,26 +65,15 @@ std::string bigBody(std::size_t size) {
     return body;
 }
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when there is none.
-long statusKilobytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
 // The resident memory `work` adds at its peak, in kB; -1 where that cannot be measured: off Linux,
 // and under AddressSanitizer, whose quarantine and shadow memory say nothing of what the reader
 // holds.
 long peakKilobytesAddedBy(const std::function<void()>& work) {
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-    // Lets VmHWM measure the peak from now on (Linux 4.0 and later).
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKilobytes("VmRSS");
+    webtest::resetPeakMemory();
+    const long before = webtest::statusKilobytes("VmRSS");
     work();
-    const long peak = statusKilobytes("VmHWM");
+    const long peak = webtest::statusKilobytes("VmHWM");
     return before < 0 || peak < 0 ? -1 : peak - before;
 #else
     work();
