@@ -20,6 +20,8 @@ const char* const kWindowFamily = "MS Sans Serif";
 const char* const kScalableFamily = "Liberation Sans";
 // Metric-compatible with "Liberation Sans" (Debian's fonts-croscore), where that is missing.
 const char* const kScalableFallback = "Arimo";
+// Windows has neither; Arial measures as they do.
+const char* const kScalableSystemFace = "Arial";
 constexpr int kWindowPointSize = 8;
 constexpr double kLayoutDpi = 96;
 
@@ -48,7 +50,7 @@ bool screenNeedsScalableFont() {
 
 bool applyWindowLook(QApplication& app) {
     app.setStyle(new ClassicStyle);
-    QFont::insertSubstitution(kScalableFamily, kScalableFallback);
+    QFont::insertSubstitutions(kScalableFamily, {kScalableFallback, kScalableSystemFace});
 
     // On a scaled screen the bitmap face is not loaded at all, so that every text that names it,
     // menus and boxes included, falls to the scalable stand-in.
@@ -57,7 +59,9 @@ bool applyWindowLook(QApplication& app) {
     if (!loaded)
         QFont::insertSubstitution(kWindowFamily, kScalableFamily);
 
-    QFont font(kWindowFamily);
+    // Named outright as well: where the bitmap face is the system's own (Windows), a substitution
+    // never applies.
+    QFont font(loaded ? kWindowFamily : kScalableFamily);
     font.setPointSize(kWindowPointSize);
     app.setFont(font);
     return loaded;
