@@ -9,6 +9,7 @@
 #include "MemoryPages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -81,20 +82,10 @@ std::uint64_t parseChunkSize(std::string_view line) {
     if (digits.empty())
         invalidChunk();
     std::uint64_t size = 0;
-    for (char c : digits) {
-        int value;
-        if (c >= '0' && c <= '9')
-            value = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            value = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            value = c - 'A' + 10;
-        else
-            invalidChunk();
-        if (size > (UINT64_MAX >> 4))
-            invalidChunk();
-        size = (size << 4) | static_cast<std::uint64_t>(value);
-    }
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        invalidChunk();
     return size;
 }
 
