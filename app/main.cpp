@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "PasswordKeyring.h"
 #include "ProcessSecrets.h"
+#include "WindowFont.h"
 
 #include <QApplication>
 #include <chrono>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    chooseFontEngine();
     QApplication app(argc, argv);
     QtMessageBoxes boxes;
     DesktopKeyring keyring(5s);

@@ -34,6 +34,8 @@ install(FILES $<TARGET_FILE:Qt6::QJpegPlugin> DESTINATION imageformats)
 # Qt's Russian texts (a .qm file is the same on every platform, so Debian's own is used), and a
 # qt.conf that makes the installation folder Qt's prefix, so that Qt finds them there.
 install(FILES /usr/share/qt6/translations/qtbase_ru.qm DESTINATION translations)
+# The window face built into the program comes from Debian's fonts-wine, under its licence.
+install(FILES /usr/share/doc/fonts-wine/copyright DESTINATION licenses RENAME fonts-wine.txt)
 file(WRITE "${PROJECT_BINARY_DIR}/qt.conf" "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
 install(FILES "${PROJECT_BINARY_DIR}/qt.conf" DESTINATION .)
 # The MinGW-w64 run-time libraries Qt and the program are linked against.

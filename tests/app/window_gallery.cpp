@@ -3,11 +3,13 @@
 // such as Wine. Not a test: nothing is checked.
 #include "Agent.h"
 #include "Shell.h"
+#include "WindowFont.h"
 
 #include <QApplication>
 #include <map>
 
 int main(int argc, char** argv) {
+    chooseFontEngine();
     QApplication app(argc, argv);
     const std::map<QString, FormId> forms = {{QStringLiteral("account"), FormId::Account},
                                              {QStringLiteral("author"), FormId::Author},

@@ -11,3 +11,5 @@ bool loadWindowFont(const QString& family) {
         QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf"));
     return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family);
 }
+
+void chooseFontEngine() {}
