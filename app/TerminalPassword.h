@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 // Prompts on standard error when standard input is a terminal. Returns the line without its line
 // ending; throws ECommandError when standard input ends before a line is given.
 QByteArray readPasswordLine(const QString& prompt);
@@ -13,3 +15,7 @@ QByteArray readPasswordLine(const QString& prompt);
 // its pages send them; 32 lower-case hexadecimal digits. Throws ECommandError for an empty
 // password or one with a character Windows-1251 cannot hold.
 QString passwordDigest(const QByteArray& localText);
+
+// The platform's part: when standard input is a terminal, shows the prompt on standard error and
+// turns the echo off until the returned guard goes; otherwise shows nothing and returns none.
+std::shared_ptr<void> promptWithEchoOff(const QString& prompt);

@@ -1,11 +1,9 @@
 // POSIX terminal handling (termios) for the password prompt.
 #include "TerminalPassword.h"
 
-#include "CommandError.h"
-
 #include <csignal>
 #include <cstdio>
-#include <optional>
+#include <memory>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,31 +49,10 @@ private:
 
 } // namespace
 
-QByteArray readPasswordLine(const QString& prompt) {
-    const bool terminal = isatty(STDIN_FILENO) != 0;
-    QByteArray line;
-    bool ended = false;
-    {
-        std::optional<EchoOff> echoOff;
-        if (terminal) {
-            std::fputs(prompt.toLocal8Bit().constData(), stderr);
-            std::fflush(stderr);
-            echoOff.emplace();
-        }
-        for (;;) {
-            const int c = std::fgetc(stdin);
-            if (c == EOF) {
-                ended = line.isEmpty();
-                break;
-            }
-            if (c == '\n')
-                break;
-            line.append(char(c));
-        }
-    }
-    if (ended)
-        throw ECommandError(QStringLiteral("пароль не введён"));
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
+std::shared_ptr<void> promptWithEchoOff(const QString& prompt) {
+    if (isatty(STDIN_FILENO) == 0)
+        return nullptr;
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    return std::make_shared<EchoOff>();
 }

@@ -1,10 +1,8 @@
 // Windows console handling for the password prompt: echo off through the console mode.
 #include "TerminalPassword.h"
 
-#include "CommandError.h"
-
 #include <cstdio>
-#include <optional>
+#include <memory>
 #include <windows.h>
 
 namespace {
@@ -32,34 +30,12 @@ private:
 
 } // namespace
 
-QByteArray readPasswordLine(const QString& prompt) {
+std::shared_ptr<void> promptWithEchoOff(const QString& prompt) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    const bool console =
-        input != INVALID_HANDLE_VALUE && input != nullptr && GetConsoleMode(input, &mode) != 0;
-    QByteArray line;
-    bool ended = false;
-    {
-        std::optional<EchoOff> echoOff;
-        if (console) {
-            std::fputs(prompt.toLocal8Bit().constData(), stderr);
-            std::fflush(stderr);
-            echoOff.emplace(input);
-        }
-        for (;;) {
-            const int c = std::fgetc(stdin);
-            if (c == EOF) {
-                ended = line.isEmpty();
-                break;
-            }
-            if (c == '\n')
-                break;
-            line.append(char(c));
-        }
-    }
-    if (ended)
-        throw ECommandError(QStringLiteral("пароль не введён"));
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
+    if (input == INVALID_HANDLE_VALUE || input == nullptr || GetConsoleMode(input, &mode) == 0)
+        return nullptr;
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    return std::make_shared<EchoOff>(input);
 }
