@@ -5,6 +5,7 @@
 #include "Cp1251.h"
 #include "FullStop.h"
 #include "OffTaskbar.h"
+#include "OffThreadWait.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -125,6 +126,26 @@ void Shell::simpleMessage(const QString& text) {
 }
 
 void Shell::runCommand(const std::function<void()>& command) {
+    // While a command waits for a request, the platform holds the user's input; a command asked
+    // for by other means (an assistive technology's "press", a synthetic click) is held here in
+    // the same way and runs, in order, once the waiting command has ended.
+    if (isWaitingOffThread()) {
+        heldCommands_.push_back(command);
+        return;
+    }
+    ++commandDepth_;
+    runNow(command);
+    --commandDepth_;
+    if (commandDepth_ > 0)
+        return;
+    while (!heldCommands_.empty()) {
+        const std::function<void()> next = std::move(heldCommands_.front());
+        heldCommands_.pop_front();
+        runCommand(next);
+    }
+}
+
+void Shell::runNow(const std::function<void()>& command) {
     try {
         command();
     } catch (const EAbort&) {

@@ -7,6 +7,7 @@
 #include "WindowHost.h"
 
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -55,6 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void runNow(const std::function<void()>& command);
     void showError(const QString& message);
     void hideAll();
 
@@ -67,4 +69,7 @@ private:
     std::unique_ptr<TForm3> form3_;
     std::unique_ptr<TForm4> form4_;
     std::unique_ptr<TForm5> form5_;
+    // Commands asked for while another waits for a request, to run after it (runCommand).
+    std::deque<std::function<void()>> heldCommands_;
+    int commandDepth_ = 0;
 };

@@ -2,7 +2,9 @@
 // menu.
 #include "Unit1.h"
 
+#include "BusyCursor.h"
 #include "ButtonKeys.h"
+#include "OffThreadWait.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
 
@@ -49,7 +51,14 @@ TForm1::TForm1(WindowHost& host, const Settings& settings, QWidget* parent)
 }
 
 void TForm1::BitBtn1Click() {
-    if (TcpClient1.localAddress() == "127.0.0.1")
+    std::string address;
+    {
+        const BusyCursor busy;
+        // The host-name call and the lookup run off the user-interface thread, which keeps the
+        // windows alive meanwhile.
+        address = runOffThread([this] { return TcpClient1.localAddress(); });
+    }
+    if (address == "127.0.0.1")
         host_.simpleMessage(QString::fromUtf8(kNoConnection));
 }
 

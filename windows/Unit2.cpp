@@ -6,6 +6,7 @@
 #include "ButtonKeys.h"
 #include "Cp1251.h"
 #include "FormFrame.h"
+#include "OffThreadWait.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
 
@@ -54,6 +55,8 @@ void TForm2::Button3Click() {
                             QStringLiteral("/agent.php?cf=main&blogin=") + settings_.accountLogin +
                             QStringLiteral("&bpass=") + settings_.passwordDigest +
                             QStringLiteral("&rnd=121");
-    const std::string reply = feedClient_.Get(cp1251::encode(address));
+    const std::string wireAddress = cp1251::encode(address);
+    // The request runs off the user-interface thread, which keeps the windows alive meanwhile.
+    const std::string reply = runOffThread([&] { return feedClient_.Get(wireAddress); });
     Memo1->addLine(reply);
 }

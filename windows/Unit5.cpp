@@ -8,6 +8,7 @@
 #include "Cp1251.h"
 #include "DigestText.h"
 #include "FormFrame.h"
+#include "OffThreadWait.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
 
@@ -33,7 +34,8 @@ void TForm5::Button1Click() {
     std::string reply;
     {
         const BusyCursor busy;
-        reply = IdHTTP1.Post(cp1251::encode(settings_.digestPageAddress), lines);
+        const std::string address = cp1251::encode(settings_.digestPageAddress);
+        reply = runOffThread([&] { return IdHTTP1.Post(address, lines); });
     }
     Edit2->setText(cp1251::decode(digestText(reply)));
     // A 32-character digest is wider than the field: show its beginning, not its end.
