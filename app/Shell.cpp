@@ -6,6 +6,7 @@
 #include "FullStop.h"
 #include "OffTaskbar.h"
 #include "OffThreadWait.h"
+#include "Placement.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -101,6 +102,9 @@ QWidget* Shell::form(FormId id) const {
 
 void Shell::showForm(FormId id) {
     QWidget* window = form(id);
+    // Only the first show places a window; after that it opens where the user left it.
+    if (placed_.insert(window).second)
+        placeForFirstShow(window);
     window->show();
     window->raise();
     activate_(*window);

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 
 class TForm1;
 class TForm2;
@@ -72,4 +73,6 @@ private:
     // Commands asked for while another waits for a request, to run after it (runCommand).
     std::deque<std::function<void()>> heldCommands_;
     int commandDepth_ = 0;
+    // Windows shown at least once, whose place is now the user's.
+    std::set<QWidget*> placed_;
 };

@@ -205,7 +205,7 @@ private slots:
             QWindowSystemInterface::handleCloseEvent<Async>(handle);
         });
         waitOffThread([] { std::this_thread::sleep_for(400ms); });
-        QVERIFY(seen.isEmpty());
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join(", ")));
         QVERIFY(!closed);
         QTRY_COMPARE(seen, (QStringList{"key a", "click"}));
         QTRY_VERIFY(closed);
