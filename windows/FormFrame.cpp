@@ -1,10 +1,13 @@
 // Shared set-up of the sizeable windows.
 #include "FormFrame.h"
 
+#include "AccessibleRoles.h"
+
 #include <QWidget>
 
 void setUpSizeableWindow(QWidget* window, QPoint outerTopLeft, QSize wholeWindow,
                          const QColor& clientColour) {
+    installAccessibleRoles();
     window->setWindowFlags(Qt::Window);
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, clientColour);

@@ -2,6 +2,7 @@
 // menu.
 #include "Unit1.h"
 
+#include "AccessibleRoles.h"
 #include "BusyCursor.h"
 #include "ButtonKeys.h"
 #include "OffThreadWait.h"
@@ -20,6 +21,7 @@ const char* const kNoConnection = "Соединение с интернетом 
 
 TForm1::TForm1(WindowHost& host, const Settings& settings, QWidget* parent)
     : QMainWindow(parent), host_(host), settings_(settings) {
+    installAccessibleRoles();
     setupUi(this);
     applyWindowFonts(this);
     letEnterClickButtons(this);
