@@ -254,7 +254,9 @@ QString settingsFileValue(const QString& value) {
 QByteArray editedSettingsText(const QByteArray& bytes, const QList<SettingsEdit>& edits) {
     static const QByteArray bom("\xEF\xBB\xBF");
     const bool hasBom = bytes.startsWith(bom);
-    QList<Line> lines = splitLines(QString::fromUtf8(hasBom ? bytes.mid(3) : bytes));
+    // Decoded as the reader decodes it: only the first byte-order mark is dropped.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QList<Line> lines = splitLines(utf8.decode(bytes));
     QString ending = QStringLiteral("\n");
     for (const Line& line : lines)
         if (!line.ending.isEmpty()) {

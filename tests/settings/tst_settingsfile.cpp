@@ -159,6 +159,9 @@ private slots:
             << QByteArray("[Other]\nx=1\n[]\ny=2\nlogin = me\n");
         QTest::newRow("byte-order mark kept")
             << QByteArray("\xEF\xBB\xBFx=1\n") << QByteArray("\xEF\xBB\xBFx=1\nlogin = me\n");
+        QTest::newRow("a second byte-order mark is part of the first key")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFlogin=a\n")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFlogin=a\nlogin = me\n");
     }
     void edits() {
         QFETCH(QByteArray, before);
