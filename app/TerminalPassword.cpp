@@ -2,9 +2,7 @@
 #include "TerminalPassword.h"
 
 #include "CommandError.h"
-#include "Cp1251.h"
-
-#include <QCryptographicHash>
+#include "PasswordDigest.h"
 
 #include <cstdio>
 
@@ -32,15 +30,5 @@ QByteArray readPasswordLine(const QString& prompt) {
 }
 
 QString passwordDigest(const QByteArray& localText) {
-    const QString password = QString::fromLocal8Bit(localText);
-    if (password.isEmpty())
-        throw ECommandError(QStringLiteral("пароль пуст"));
-    const std::string bytes = cp1251::encode(password);
-    if (cp1251::decode(bytes) != password)
-        throw ECommandError(
-            QStringLiteral("в пароле есть знак, которого нет в кодировке Windows-1251"));
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())),
-                                 QCryptographicHash::Md5)
-            .toHex());
+    return passwordDigestOf(QString::fromLocal8Bit(localText));
 }

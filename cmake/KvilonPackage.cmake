@@ -28,7 +28,7 @@ find_program(GZIP_PROGRAM gzip REQUIRED)
 set(KVILON_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 set(KVILON_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}")
 set(kvilon_compressed)
-foreach(source changelog kvilon-agent.1)
+foreach(source changelog kvilon-agent.1 kvilon-agent-setup.1)
   set(compressed "${PROJECT_BINARY_DIR}/packaging/${source}.gz")
   add_custom_command(OUTPUT "${compressed}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/packaging"
@@ -42,6 +42,7 @@ add_custom_target(kvilon_package_docs ALL DEPENDS ${kvilon_compressed})
 install(FILES "${KVILON_PACKAGING_DIR}/copyright" "${PROJECT_BINARY_DIR}/packaging/changelog.gz"
         DESTINATION "${KVILON_DOC_DIR}")
 install(FILES "${PROJECT_BINARY_DIR}/packaging/kvilon-agent.1.gz"
+              "${PROJECT_BINARY_DIR}/packaging/kvilon-agent-setup.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 # -------------------------------------------------------------------------------------------------
 

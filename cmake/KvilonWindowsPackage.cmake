@@ -16,16 +16,19 @@ add_custom_command(OUTPUT "${KVILON_ICON}"
 # its own makes the icon before the resource script is compiled.
 add_custom_target(kvilon_icon DEPENDS "${KVILON_ICON}")
 add_dependencies(kvilon-agent kvilon_icon)
+add_dependencies(kvilon-agent-setup kvilon_icon)
 file(WRITE "${PROJECT_BINARY_DIR}/kvilon-agent.rc" "1 ICON \"${KVILON_ICON}\"\n")
 set_source_files_properties("${PROJECT_BINARY_DIR}/kvilon-agent.rc" PROPERTIES
   OBJECT_DEPENDS "${KVILON_ICON}")
 target_sources(kvilon-agent PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")
+target_sources(kvilon-agent-setup PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")
 # A window program: no console window opens beside it.
 set_target_properties(kvilon-agent PROPERTIES WIN32_EXECUTABLE ON)
 
 # Everything goes into one folder: the executable, the DLLs it loads, and Qt's plugins in the
 # sub-folders Qt looks for beside the executable.
-install(TARGETS kvilon-agent RUNTIME DESTINATION .)
+# The account set-up tool goes beside the agent (its Start-menu shortcut is still to come).
+install(TARGETS kvilon-agent kvilon-agent-setup RUNTIME DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
         DESTINATION .)
 # The windows platform, and JPEG for the banners.

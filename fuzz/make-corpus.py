@@ -131,6 +131,16 @@ LINE_CUTS = {
 }
 
 
+SETTINGS_FILES = {
+    "example": (HERE.parent / "resources" / "kvilon-agent.conf").read_bytes(),
+    "all-keys": b"[General]\r\nservice_url = http://127.0.0.1:8080\r\nlogin = \"a,b;c\"\r\n"
+    b"digest_url = http://d.example/?x=1#y ; note\r\n[Other]\r\nlogin = x\r\n",
+    "escapes": b'login = "\\x41\\101\\n\\t\\\\\\"" tail\n;login = old\n# c\n',
+    "stored-types": b"a = @Variant(@Variant(\\0))\nlogin = @ByteArray(me)\nb = x,y\n",
+    "bom-and-cr": "\ufefflogin = иван\rx\r= y\r[".encode("utf-8"),
+}
+
+
 def write(target, seeds):
     folder = HERE / "corpus" / target
     if folder.exists():
@@ -149,3 +159,4 @@ write("digest_text", DIGEST_PAGES)
 write("cp1251", SINGLE_BYTE_TEXT)
 write("memo_text", MEMO_TEXTS)
 write("line_cuts", LINE_CUTS)
+write("settings_file", SETTINGS_FILES)

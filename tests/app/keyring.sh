@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The password digest's round trip through the real executable and a real Secret Service:
-# --set-password from standard input, start-up and --show-settings reading it, --forget-password.
+# --set-password from standard input, start-up and --show-settings reading it, --forget-password;
+# then the set-up tool's window storing a password that --show-settings reads.
 # The keyring daemon runs on a session bus of its own, with its own home and runtime folders in a
 # temporary folder, so that the user's keyring is never touched; both are stopped by their pids.
-#   keyring.sh PATH_TO_KVILON_AGENT
+#   keyring.sh PATH_TO_KVILON_AGENT PATH_TO_DRIVE_SETUP
 set -uo pipefail
 agent=$1
+drive_setup=${2:-}
 for tool in gnome-keyring-daemon dbus-run-session dbus-send secret-tool; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/install-deps --tests installs it)"
@@ -20,7 +22,7 @@ if [ "${1:-}" != --inside ]; then
   unset DISPLAY WAYLAND_DISPLAY KVILON_SERVICE_URL KVILON_LOGIN KVILON_PASSWORD_MD5 \
     KVILON_DIGEST_URL GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
   HOME=$work XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run \
-    XDG_CACHE_HOME=$work/cache dbus-run-session -- "$0" --inside "$agent" &
+    XDG_CACHE_HOME=$work/cache dbus-run-session -- "$0" --inside "$agent" "$drive_setup" &
   session_pid=$!
   wait "$session_pid"
   exit $?
@@ -28,6 +30,7 @@ fi
 
 # Inside the session bus.
 agent=$2
+drive_setup=$3
 daemon_pid=
 agent_pid=
 cleanup() {
@@ -115,6 +118,27 @@ stored=$(secret-tool lookup server kvilon-agent user иван 2>&1)
 option "forget" 0 'удалён из связки ключей' '' '' --forget-password
 option "show after forget" 0 '^password_md5 = не задан  \(по умолчанию\)$' "$no_digest_note" \
   '' --show-settings
+
+# The set-up tool's window: the login goes into the file (its comment kept), the digest into the
+# keyring and never into the file; the agent then reads both.
+conf=$XDG_CONFIG_HOME/kvilon-agent/kvilon-agent.conf
+printf '; written by hand\nservice_url = http://127.0.0.1:8080\n' >"$conf"
+if [ -n "$drive_setup" ]; then
+  QT_QPA_PLATFORM=offscreen "$drive_setup" мария 'пароль тоже' >"$HOME/out" 2>"$HOME/err" \
+    || fail "set-up tool: $(cat "$HOME/out" "$HOME/err")"
+  grep -q 'связке ключей рабочего стола (служба kvilon-agent, ключ мария)' "$HOME/out" \
+    || fail "set-up tool's report: $(cat "$HOME/out")"
+  [ "$(cat "$conf")" = $'; written by hand\nservice_url = http://127.0.0.1:8080\nlogin = мария' ] \
+    || fail "set-up tool's file: $(cat "$conf")"
+  setup_digest=$(printf 'пароль тоже' | iconv -f UTF-8 -t WINDOWS-1251 | md5sum | cut -d' ' -f1)
+  stored=$(secret-tool lookup server kvilon-agent user мария 2>&1)
+  [ "$stored" = "$setup_digest" ] || fail "the set-up tool stored '$stored'"
+  if grep -q -i "$setup_digest" "$conf" "$HOME/out"; then fail "the digest reached the file or the report"; fi
+  option "show reads what the set-up tool stored" 0 \
+    '^password_md5 = задан  \(связка ключей, служба kvilon-agent, логин мария\)$' '' '' \
+    --show-settings
+  option "and its login" 0 '^login = мария  \(файл настроек, ключ login\)$' '' '' --show-settings
+fi
 
 [ "$failures" = 0 ] || exit 1
 echo "keyring ok"

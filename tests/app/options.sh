@@ -66,7 +66,8 @@ run "two options" 2 '' 'kvilon-agent: [^\n]*\nUsage: .*--help.*' -- --version --
 
 run "show settings: defaults, no file" 0 \
   "Файл настроек: $conf \(файла нет\)\nservice_url = http://www\.kvilon\.ru  \(по умолчанию\)\nlogin =   \(по умолчанию\)\npassword_md5 = не задан  \(по умолчанию\)\ndigest_url =   \(по умолчанию\)\n" \
-  'kvilon-agent: логин не задан[^\n]*KVILON_LOGIN\n' -- --show-settings
+  'kvilon-agent: логин не задан[^\n]*KVILON_LOGIN; учётную запись настраивает kvilon-agent-setup\n' \
+  -- --show-settings
 
 mkdir -p "$(dirname "$conf")"
 printf 'service_url = http://127.0.0.1:8080\nlogin = file-login\n' >"$conf"
@@ -137,7 +138,7 @@ expect_startup_line "start-up with a bad value" 'kvilon-agent: KVILON_DIGEST_URL
 
 start_agent
 expect_startup_line "start-up without a login" \
-  "kvilon-agent: логин не задан: впишите login=ЛОГИН в $conf или задайте переменную KVILON_LOGIN"
+  "kvilon-agent: логин не задан: впишите login=ЛОГИН в $conf или задайте переменную KVILON_LOGIN; учётную запись настраивает kvilon-agent-setup"
 
 start_agent KVILON_LOGIN=me
 expect_startup_line "start-up without a keyring answering" \

@@ -203,6 +203,46 @@ private slots:
         QTest::newRow("unquoted comma in the file")
             << text << QByteArray("login=a,b\n") << Environment{} << QStringList{}
             << QStringLiteral("FILE, ключ login: значение с запятой") << QStringList{};
+        QTest::newRow("[General], CR LF, a comment after a value and a quoted semicolon")
+            << text
+            << QByteArray(
+                   "[General]\r\nlogin = me ; mine\r\ndigest_url = \"http://d.example/?a;b\"\r\n")
+            << Environment{} << QStringList{"http://www.kvilon.ru",
+                                            "me",
+                                            "",
+                                            "http://d.example/?a;b",
+                                            "default",
+                                            "file:login",
+                                            "default",
+                                            "file:digest_url"}
+            << QString() << QStringList{};
+        QTest::newRow("a key of another section is no setting")
+            << text << QByteArray("login = me\n[Other]\nlogin = you\n") << Environment{}
+            << QStringList{"http://www.kvilon.ru", "me",      "",       "", "default",
+                           "file:login",           "default", "default"}
+            << QString()
+            << QStringList{"FILE, ключ Other/login: такой настройки нет, ключ пропущен"};
+        QTest::newRow("30,000 levels of @Variant( under an unknown key")
+            << text << "login = me\nx = " + QByteArray("@Variant(").repeated(30000) + "\n"
+            << Environment{}
+            << QStringList{"http://www.kvilon.ru", "me",      "",       "", "default",
+                           "file:login",           "default", "default"}
+            << QString() << QStringList{"FILE, ключ x: такой настройки нет"};
+        QTest::newRow("a stored Qt type as the login")
+            << text << QByteArray("login = @ByteArray(me)\n") << Environment{} << QStringList{}
+            << QStringLiteral("FILE, ключ login: значение вида @Тип(...) не поддерживается")
+            << QStringList{};
+        QTest::newRow("a stored Qt type hidden by the environment")
+            << text << QByteArray("login = @Variant(\\0)\n") << Environment{{"KVILON_LOGIN", "me"}}
+            << QStringList{"http://www.kvilon.ru", "me",      "",       "", "default",
+                           "env:KVILON_LOGIN",     "default", "default"}
+            << QString() << QStringList{};
+        QTest::newRow("a file in Windows-1251")
+            << text << QByteArray("login = \xE8\xE2\xE0\xED\n") << Environment{} << QStringList{}
+            << QStringLiteral("FILE: файл настроек записан не в кодировке UTF-8") << QStringList{};
+        QTest::newRow("a file longer than 1 MiB")
+            << text << QByteArray("login = me\n") + QByteArray(1024 * 1024, ';') << Environment{}
+            << QStringList{} << QStringLiteral("FILE: файл настроек больше 1 МиБ") << QStringList{};
         QTest::newRow("unreadable file")
             << int(FileKind::Directory) << QByteArray() << Environment{} << QStringList{}
             << QStringLiteral("FILE: файл настроек не читается") << QStringList{};
@@ -344,6 +384,11 @@ private slots:
         row("login with LF", "KVILON_LOGIN", "me\nHost: other");
         row("login with tab", "KVILON_LOGIN", "me\tyou");
         row("login with DEL", "KVILON_LOGIN", "me\x7f");
+        row("login outside Windows-1251", "KVILON_LOGIN", QStringLiteral("me日本"));
+        row("service with a non-ASCII host", "KVILON_SERVICE_URL",
+            QStringLiteral("http://пример.рф"));
+        row("digest page with a non-ASCII host", "KVILON_DIGEST_URL",
+            QStringLiteral("http://пример.рф:8080/md5"));
         row("digest too short", "KVILON_PASSWORD_MD5", kDigest.left(31));
         row("digest too long", "KVILON_PASSWORD_MD5", kDigest + "0");
         row("digest not hex", "KVILON_PASSWORD_MD5", QString(32, 'g'));
@@ -377,6 +422,24 @@ private slots:
         SettingsInput fromFile;
         fromFile.filePath = path;
         checkRefusal(fromFile, path + ", ключ " + key + ": ", value, false);
+    }
+
+    // The client looks up ASCII names only; the refusal says how to write the name.
+    void internationalHostGetsItsAsciiForm() {
+        SettingsInput input;
+        input.environment =
+            lookupIn({{"KVILON_DIGEST_URL", QStringLiteral("http://пример.рф/md5")}});
+        try {
+            readSettings(input);
+            QFAIL("the address was accepted");
+        } catch (const ESettingsError& failure) {
+            QCOMPARE(failure.message(),
+                     QStringLiteral("KVILON_DIGEST_URL: имя сервера нужно записать латиницей, в "
+                                    "виде xn--e1afmkfd.xn--p1ai"));
+        }
+        QCOMPARE(settingProblem(SettingKey::ServiceAddress,
+                                QStringLiteral("http://xn--e1afmkfd.xn--p1ai")),
+                 QString());
     }
 
 private:

@@ -21,6 +21,8 @@ done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 icons=./usr/share/icons/hicolor
 for path in ./usr/bin/kvilon-agent ./usr/share/applications/kvilon-agent.desktop \
+            ./usr/bin/kvilon-agent-setup ./usr/share/applications/kvilon-agent-setup.desktop \
+            ./usr/share/man/man1/kvilon-agent-setup.1.gz \
             ./usr/share/metainfo/ru.kvilon.agent.metainfo.xml \
             ./usr/share/doc/kvilon-agent/copyright ./usr/share/doc/kvilon-agent/changelog.gz \
             ./usr/share/man/man1/kvilon-agent.1.gz $icons/scalable/apps/kvilon-agent.svg \
@@ -41,7 +43,8 @@ for size in 16 32 48 64 128 256; do
     fail "icon $size: $info"
 done
 # The changelog and the manual page: gzip without a stored name or time, so builds repeat.
-for gz in usr/share/doc/kvilon-agent/changelog.gz usr/share/man/man1/kvilon-agent.1.gz; do
+for gz in usr/share/doc/kvilon-agent/changelog.gz usr/share/man/man1/kvilon-agent.1.gz \
+          usr/share/man/man1/kvilon-agent-setup.1.gz; do
   info=$(file -b "$root/$gz")
   grep -q 'max compression' <<<"$info" || fail "$gz not gzip -9: $info"
   if grep -q -E 'was "|last modified' <<<"$info"; then fail "$gz keeps a name or time: $info"; fi
@@ -51,8 +54,32 @@ for section in OPTIONS SETTINGS FILES 'EXIT STATUS'; do
   grep -q -x -F ".SH $section" <<<"$page" || fail "the manual page lacks $section"
 done
 
-desktop-file-validate "$root/usr/share/applications/kvilon-agent.desktop" ||
+grep -q -F 'kvilon-agent-setup' <<<"$page" || fail "the manual page does not name the set-up tool"
+zcat "$root/usr/share/man/man1/kvilon-agent-setup.1.gz" | grep -q -x -F '.SH DESCRIPTION' ||
+  fail "the set-up tool's manual page"
+
+# Both desktop entries pass the validator; the agent's has the action that opens the set-up tool,
+# and the set-up tool's its own name and the icon.
+applications=$root/usr/share/applications
+desktop-file-validate "$applications/kvilon-agent.desktop" "$applications/kvilon-agent-setup.desktop" ||
   fail "desktop-file-validate"
+entry_value() { # entry_value FILE GROUP KEY
+  awk -v group="[$2]" -v key="$3" '/^\[/ { in_group = ($0 == group) }
+    in_group && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$1"
+}
+agent_entry=$applications/kvilon-agent.desktop
+setup_entry=$applications/kvilon-agent-setup.desktop
+[ "$(entry_value "$agent_entry" 'Desktop Entry' Actions)" = 'setup;' ] || fail "no action in the agent's entry"
+[ "$(entry_value "$agent_entry" 'Desktop Action setup' Name)" = 'Учётная запись…' ] ||
+  fail "the action's name"
+[ "$(entry_value "$agent_entry" 'Desktop Action setup' Exec)" = kvilon-agent-setup ] ||
+  fail "the action's command"
+[ "$(entry_value "$setup_entry" 'Desktop Entry' Name)" = 'Kvilon агент — учётная запись' ] ||
+  fail "the set-up tool's entry name"
+[ "$(entry_value "$setup_entry" 'Desktop Entry' Exec)" = kvilon-agent-setup ] ||
+  fail "the set-up tool's entry command"
+[ "$(entry_value "$setup_entry" 'Desktop Entry' Icon)" = kvilon-agent ] ||
+  fail "the set-up tool's entry icon"
 appstreamcli validate --no-net "$root/usr/share/metainfo/ru.kvilon.agent.metainfo.xml" ||
   fail "appstreamcli validate"
 # No error and no warning from lintian; its notes (I:) are shown but pass.

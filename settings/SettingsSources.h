@@ -51,6 +51,42 @@ struct SourcedSettings {
     QStringList notes;
 };
 
+enum class SettingKey { ServiceAddress, Login, PasswordDigest, DigestPageAddress };
+
+// One setting as start-up takes it, before the keyring is asked: its value, where it came from,
+// and why start-up would refuse it.
+struct CheckedSetting {
+    QString value;        // after the checks' normalising (a digest in lower case)
+    SettingSource source; // where the value came from
+    QString where;        // the variable, or the file and key; empty for the default
+    QString problem;      // in a user's words, without the value; empty when it may be used
+    bool fromEnvironment() const { return source.origin == SettingOrigin::Environment; }
+};
+
+struct SettingsReading {
+    CheckedSetting service, login, digest, digestPage;
+    bool fileFound = false;
+    QStringList unknownKeyNotes; // one line per key of the file that no setting has
+    const CheckedSetting& operator[](SettingKey key) const;
+};
+
+// The settings file's key of a setting (nullptr for the digest, which is never in the file) and
+// its environment variable.
+const char* settingFileKey(SettingKey key);
+const char* settingVariable(SettingKey key);
+
+// Why start-up refuses `value` for the setting, in a user's words and without the value; empty
+// when it may be used. The one set of rules for every source and for the set-up tool.
+QString settingProblem(SettingKey key, const QString& value);
+
+// Every setting from the environment or the file, each with its check's outcome; the keyring is
+// not asked. Throws ESettingsError only for a file that cannot be read (unreadable, too long, not
+// UTF-8).
+SettingsReading readEachSetting(const SettingsInput& input);
+
+// The note start-up prints when no login is set.
+QString missingLoginNote(const QString& filePath);
+
 // $XDG_CONFIG_HOME/kvilon-agent/kvilon-agent.conf (~/.config/... when the variable is unset).
 QString settingsFilePath();
 

@@ -1,0 +1,51 @@
+// The settings file's text: a plain INI reader and an editor that keeps what it does not change.
+// The rules, and nothing more: UTF-8 text of at most 1 MiB; lines ending in LF, CR LF or CR;
+// blank lines and lines starting with ";" or "#" are comments; "[General]" or no section holds
+// the program's keys ("[Other]" makes its keys "Other/key", which no setting has); "key = value"
+// with spaces around both trimmed; a value may be written in double quotes, which keep spaces,
+// commas and ";", with the escapes \" \\ \n \r \t \a \b \f \v \0, \xHHHH and octal \NNN inside; an
+// unquoted ";" starts a comment; an unquoted "," makes a list, which no setting accepts. No value
+// is read as a stored Qt type: "@Variant(...)" and its kin are refused.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct SettingsFileEntry {
+    QString key;
+    QString value;
+    // Why the value cannot be taken as text (an unquoted comma, a stored Qt type); empty when it
+    // can.
+    QString problem;
+};
+
+inline constexpr qsizetype kSettingsFileLimit = 1024 * 1024;
+
+// The entries in the order of the file; a key written twice keeps its last value, as it always
+// did. Throws ESettingsError naming `path` for text that is not UTF-8 or is longer than the limit.
+QList<SettingsFileEntry> parseSettingsText(const QByteArray& bytes, const QString& path);
+
+// The file's bytes, read up to the limit; nullopt when there is no file. Throws ESettingsError
+// naming the file when it cannot be read or is too long.
+std::optional<QByteArray> readSettingsFileBytes(const QString& path);
+
+struct SettingsEdit {
+    QString key;
+    QString value;
+};
+
+// The text with each edited key set: a line that holds the key is rewritten in place (every one,
+// when the key is written more than once); a missing key goes after its commented example
+// (";key = ...") when there is one, else at the end of the keys outside any other section.
+// Comments, blank lines, other keys and the file's line ends are kept. `bytes` must parse.
+QByteArray editedSettingsText(const QByteArray& bytes, const QList<SettingsEdit>& edits);
+
+// A value written so that parseSettingsText reads it back unchanged.
+QString settingsFileValue(const QString& value);
+
+// Writes the edited file in one step (a temporary file beside it, then a rename), creating its
+// folder when needed. Throws ESettingsError naming the file on failure; the old file is then
+// left as it was.
+void writeSettingsFile(const QString& path, const QList<SettingsEdit>& edits);

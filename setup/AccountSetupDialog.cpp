@@ -1,0 +1,334 @@
+// The set-up window: Qt layouts in the window face of the agent's windows, a label with a
+// mnemonic for every field, the keyring asked on a thread of its own.
+#include "AccountSetupDialog.h"
+
+#include "ButtonKeys.h"
+#include "PasswordDigest.h"
+#include "PasswordKeyring.h"
+#include "WindowLook.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* noteLabel(QWidget* parent, const QString& accessibleName) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAccessibleName(accessibleName);
+    return label;
+}
+
+QLabel* problemLabel(QWidget* parent, const QString& field) {
+    QLabel* label = noteLabel(parent, QStringLiteral("Ошибка в поле «%1»").arg(field));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+AccountSetupDialog::AccountSetupDialog(const SettingsInput& input, PasswordKeyring& reader,
+                                       PasswordKeyring& writer, QWidget* parent)
+    : QDialog(parent), input_(input), reader_(reader), writer_(writer) {
+    setWindowTitle(QStringLiteral("Kvilon агент — учётная запись"));
+    setAccessibleName(windowTitle());
+    input_.keyring = nullptr;
+    try {
+        current_ = readEachSetting(input_);
+    } catch (const ESettingsError& failure) {
+        fileProblem_ = failure.message();
+        SettingsInput withoutFile = input_;
+        withoutFile.filePath.clear();
+        current_ = readEachSetting(withoutFile);
+    }
+
+    auto* heading = noteLabel(this, QStringLiteral("О программе"));
+    heading->setText(
+        QStringLiteral("Учётная запись Kvilon, которой пользуется агент. Адреса и логин хранятся "
+                       "в файле настроек %1%2, пароль — в связке ключей рабочего стола (только его "
+                       "MD5).")
+            .arg(input_.filePath,
+                 current_.fileFound ? QString() : QStringLiteral(" (его пока нет)")));
+
+    auto* grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+    const auto addField = [&](const QString& caption, const QString& name,
+                              const CheckedSetting* setting, QLabel** problem) {
+        auto* label = new QLabel(caption, this);
+        auto* field = new QLineEdit(this);
+        field->setAccessibleName(name);
+        field->setMinimumWidth(300);
+        label->setBuddy(field);
+        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(field, row++, 1);
+        if (setting) {
+            field->setText(setting->value);
+            auto* source = noteLabel(this, QStringLiteral("Откуда «%1»").arg(name));
+            source->setText(sourceText(*setting));
+            field->setAccessibleDescription(source->text());
+            grid->addWidget(source, row++, 1);
+            if (setting->fromEnvironment()) {
+                field->setReadOnly(true);
+                QPalette palette = field->palette();
+                palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+                field->setPalette(palette);
+            }
+        }
+        if (problem) {
+            *problem = problemLabel(this, name);
+            grid->addWidget(*problem, row++, 1);
+        }
+        return field;
+    };
+    serviceAddress_ = addField(QStringLiteral("&Адрес сервиса:"), QStringLiteral("Адрес сервиса"),
+                               &current_.service, &serviceProblem_);
+    login_ = addField(QStringLiteral("&Логин:"), QStringLiteral("Логин"), &current_.login,
+                      &loginProblem_);
+    digestPageAddress_ =
+        addField(QStringLiteral("Адрес страницы &MD5:"), QStringLiteral("Адрес страницы MD5"),
+                 &current_.digestPage, &digestPageProblem_);
+    password_ = addField(QStringLiteral("&Пароль:"), QStringLiteral("Пароль"), nullptr, nullptr);
+    passwordAgain_ = addField(QStringLiteral("Пароль &ещё раз:"), QStringLiteral("Пароль ещё раз"),
+                              nullptr, &passwordProblem_);
+    passwordProblem_->setAccessibleName(QStringLiteral("Ошибка в поле «Пароль»"));
+    for (QLineEdit* field : {password_, passwordAgain_})
+        field->setEchoMode(QLineEdit::Password);
+    passwordSource_ = noteLabel(this, QStringLiteral("Откуда «Пароль»"));
+    grid->addWidget(passwordSource_, row++, 1);
+    if (current_.digest.fromEnvironment()) {
+        passwordSource_->setText(sourceText(current_.digest));
+        password_->setReadOnly(true);
+        passwordAgain_->setReadOnly(true);
+    }
+
+    reportLabel_ = noteLabel(this, QStringLiteral("Итог"));
+    reportLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!fileProblem_.isEmpty())
+        showReport(fileProblem_ + QStringLiteral(". Файл настроек не будет перезаписан, пока его "
+                                                 "не исправят."),
+                   true);
+
+    save_ = new QPushButton(QStringLiteral("&Сохранить"), this);
+    save_->setAccessibleName(QStringLiteral("Сохранить"));
+    save_->setDefault(true);
+    close_ = new QPushButton(QStringLiteral("&Закрыть"), this);
+    close_->setAccessibleName(QStringLiteral("Закрыть"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(save_);
+    buttons->addWidget(close_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addLayout(grid);
+    layout->addWidget(reportLabel_);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(save_, &QPushButton::clicked, this, &AccountSetupDialog::saveClicked);
+    connect(close_, &QPushButton::clicked, this, &AccountSetupDialog::reject);
+    letEnterClickButtons(this);
+    applyWindowFonts(this);
+    // A value start-up would refuse is shown beside its field at once.
+    showProblems({current_.service.fromEnvironment() ? QString() : current_.service.problem,
+                  current_.login.fromEnvironment() ? QString() : current_.login.problem,
+                  current_.digestPage.fromEnvironment() ? QString() : current_.digestPage.problem,
+                  QString()});
+    askWhetherPasswordIsStored();
+}
+
+AccountSetupDialog::~AccountSetupDialog() {
+    // A keyring question still running holds references into this window; its own bound ends it.
+    if (worker_)
+        worker_->wait();
+}
+
+QString AccountSetupDialog::report() const {
+    return report_;
+}
+
+bool AccountSetupDialog::busy() const {
+    return busy_;
+}
+
+AccountEdits AccountSetupDialog::edits() const {
+    return {serviceAddress_->text(), login_->text(), digestPageAddress_->text(), password_->text(),
+            passwordAgain_->text()};
+}
+
+void AccountSetupDialog::runBeside(std::function<void()> work, std::function<void()> done) {
+    worker_ = QThread::create(std::move(work));
+    connect(worker_, &QThread::finished, this, [this, done = std::move(done)] {
+        worker_->wait();
+        delete worker_;
+        worker_ = nullptr;
+        done();
+    });
+    worker_->start();
+}
+
+void AccountSetupDialog::askWhetherPasswordIsStored() {
+    const QString login = current_.login.value;
+    if (current_.digest.fromEnvironment())
+        return;
+    if (login.isEmpty()) {
+        passwordSource_->setText(QStringLiteral("сейчас: не задан (нет логина)"));
+        return;
+    }
+    passwordSource_->setText(QStringLiteral("проверяю связку ключей…"));
+    auto answer = std::make_shared<QString>();
+    runBeside(
+        [this, login, answer] {
+            try {
+                *answer = reader_.readDigest(login)
+                              ? QStringLiteral("сейчас: сохранён в связке ключей для логина %1")
+                              : QStringLiteral("сейчас: в связке ключей нет пароля для логина %1");
+                *answer = answer->arg(login);
+            } catch (const EKeyringError& failure) {
+                *answer = QStringLiteral("сейчас: неизвестно, ") + failure.message();
+            }
+        },
+        [this, answer] {
+            passwordSource_->setText(*answer);
+            password_->setAccessibleDescription(*answer);
+            emit keyringAnswered();
+        });
+}
+
+void AccountSetupDialog::showProblems(const AccountProblems& problems) {
+    const std::pair<QLabel*, const QString*> shown[] = {
+        {serviceProblem_, &problems.serviceAddress},
+        {loginProblem_, &problems.login},
+        {digestPageProblem_, &problems.digestPageAddress},
+        {passwordProblem_, &problems.password},
+    };
+    for (const auto& [label, text] : shown) {
+        label->setText(*text);
+        label->setVisible(!text->isEmpty());
+    }
+    serviceAddress_->setAccessibleDescription(problems.serviceAddress);
+    login_->setAccessibleDescription(problems.login);
+    digestPageAddress_->setAccessibleDescription(problems.digestPageAddress);
+    password_->setAccessibleDescription(problems.password);
+    for (QLineEdit* field : {serviceAddress_, login_, digestPageAddress_, password_}) {
+        if (!field->accessibleDescription().isEmpty()) {
+            field->setFocus();
+            break;
+        }
+    }
+}
+
+void AccountSetupDialog::showReport(const QString& text, bool failed) {
+    report_ = text;
+    reportLabel_->setText(text);
+    QPalette palette = this->palette();
+    if (failed)
+        palette.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+    reportLabel_->setPalette(palette);
+}
+
+void AccountSetupDialog::setBusy(bool busy) {
+    busy_ = busy;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             serviceAddress_, login_, digestPageAddress_, password_, passwordAgain_, save_, close_})
+        control->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void AccountSetupDialog::reject() {
+    if (!busy_)
+        QDialog::reject();
+}
+
+void AccountSetupDialog::saveClicked() {
+    if (busy_ || worker_)
+        return;
+    const AccountEdits edits = this->edits();
+    const AccountProblems problems = checkAccountEdits(edits, current_);
+    showProblems(problems);
+    if (problems.any()) {
+        showReport(QStringLiteral("Ничего не сохранено: исправьте отмеченные поля."), true);
+        emit saveEnded();
+        return;
+    }
+
+    QStringList lines;
+    bool failed = false;
+    const QList<SettingsEdit> fileLines = settingsFileEdits(edits, current_);
+    if (fileLines.isEmpty()) {
+        lines << QStringLiteral("Файл настроек не менялся: в нём уже эти значения.");
+    } else if (!fileProblem_.isEmpty()) {
+        lines << QStringLiteral("Файл настроек не записан: ") + fileProblem_ + QLatin1Char('.');
+        failed = true;
+    } else {
+        try {
+            writeSettingsFile(input_.filePath, fileLines);
+            QStringList keys;
+            for (const SettingsEdit& line : fileLines)
+                keys << line.key;
+            lines << QStringLiteral("Записано в файл настроек %1: %2.")
+                         .arg(input_.filePath, keys.join(QStringLiteral(", ")));
+            current_ = readEachSetting(input_);
+        } catch (const ESettingsError& failure) {
+            lines << QStringLiteral("Файл настроек не записан: ") + failure.message() +
+                         QLatin1Char('.');
+            failed = true;
+        }
+    }
+
+    const auto finish = [this](QStringList lines, bool failed) {
+        lines << QStringLiteral("Запущенный агент прочтёт настройки при следующем запуске.");
+        showReport(lines.join(QLatin1Char('\n')), failed);
+        emit saveEnded();
+    };
+    if (current_.digest.fromEnvironment() || edits.password.isEmpty()) {
+        lines << QStringLiteral("Пароль не менялся.");
+        finish(lines, failed);
+        return;
+    }
+
+    const QString login = loginForPassword(edits, current_);
+    const QString digest = passwordDigestOf(edits.password);
+    password_->clear();
+    passwordAgain_->clear();
+    setBusy(true);
+    showReport(lines.join(QLatin1Char('\n')) +
+                   QStringLiteral("\nСохраняю пароль в связке ключей рабочего стола…"),
+               failed);
+    auto outcome = std::make_shared<QString>();
+    auto keyringFailed = std::make_shared<bool>(false);
+    runBeside(
+        [this, login, digest, outcome, keyringFailed] {
+            try {
+                writer_.storeDigest(login, digest);
+                *outcome = QStringLiteral("MD5 пароля сохранён в связке ключей рабочего стола "
+                                          "(служба %1, ключ %2); сам пароль нигде не хранится.")
+                               .arg(kKeyringService, login);
+            } catch (const EKeyringError& failure) {
+                *outcome =
+                    QStringLiteral("Пароль не сохранён: ") + failure.message() + QLatin1Char('.');
+                *keyringFailed = true;
+            }
+        },
+        [this, lines, failed, finish, outcome, keyringFailed, login]() mutable {
+            setBusy(false);
+            lines << *outcome;
+            if (!*keyringFailed)
+                passwordSource_->setText(
+                    QStringLiteral("сейчас: сохранён в связке ключей для логина %1").arg(login));
+            finish(lines, failed || *keyringFailed);
+        });
+}

@@ -1,0 +1,70 @@
+// kvilon-agent-setup's one window: the four settings as the agent reads them now, with their
+// sources; the login, the two addresses and the password to change; "Сохранить".
+#pragma once
+
+#include "AccountSetup.h"
+
+#include <QDialog>
+#include <functional>
+
+class PasswordKeyring;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QThread;
+
+class AccountSetupDialog final : public QDialog {
+    Q_OBJECT
+
+public:
+    // `reader` tells whether a password is stored (briefly), `writer` stores it (it may wait for
+    // an unlock prompt); each is used on a thread of its own, so the window keeps answering.
+    AccountSetupDialog(const SettingsInput& input, PasswordKeyring& reader, PasswordKeyring& writer,
+                       QWidget* parent = nullptr);
+    ~AccountSetupDialog() override;
+    Q_DISABLE_COPY_MOVE(AccountSetupDialog)
+
+    // What the last "Сохранить" did, or why it did nothing; also shown in the window.
+    QString report() const;
+    bool busy() const;
+
+signals:
+    // A keyring question the window asked has been answered (or has failed).
+    void keyringAnswered();
+    // "Сохранить" has ended: its report is in place.
+    void saveEnded();
+
+private:
+    void saveClicked();
+    void showProblems(const AccountProblems& problems);
+    void askWhetherPasswordIsStored();
+    void setBusy(bool busy);
+    void showReport(const QString& text, bool failed);
+    void reject() override;
+    AccountEdits edits() const;
+    // Runs `work` on a thread of its own and `done` on this window's thread when it ends.
+    void runBeside(std::function<void()> work, std::function<void()> done);
+
+    SettingsInput input_;
+    SettingsReading current_;
+    QString fileProblem_; // the settings file cannot be read: it is not rewritten
+    PasswordKeyring& reader_;
+    PasswordKeyring& writer_;
+    bool busy_ = false;
+    QThread* worker_ = nullptr;
+    QString report_;
+
+    QLineEdit* serviceAddress_;
+    QLineEdit* login_;
+    QLineEdit* digestPageAddress_;
+    QLineEdit* password_;
+    QLineEdit* passwordAgain_;
+    QLabel* serviceProblem_;
+    QLabel* loginProblem_;
+    QLabel* digestPageProblem_;
+    QLabel* passwordProblem_;
+    QLabel* passwordSource_;
+    QLabel* reportLabel_;
+    QPushButton* save_;
+    QPushButton* close_;
+};

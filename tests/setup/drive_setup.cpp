@@ -1,0 +1,42 @@
+// Drives kvilon-agent-setup's window against the real desktop keyring, for the keyring test
+// (tests/app/keyring.sh): fills in the login and the password given as arguments, presses
+// "Сохранить", prints the window's report and exits 0 when the password was stored.
+//   drive_setup LOGIN PASSWORD
+#include "AccountSetupDialog.h"
+#include "PasswordKeyring.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <chrono>
+#include <cstdio>
+
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) {
+    const SettingsInput input = SettingsInput::fromProcess(nullptr);
+    QApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    DesktopKeyring brief(5s);
+    DesktopKeyring patient(30s);
+    AccountSetupDialog window(input, brief, patient);
+    window.show();
+    QSignalSpy ended(&window, &AccountSetupDialog::saveEnded);
+    for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
+        const QString name = field->accessibleName();
+        if (name == QStringLiteral("Логин"))
+            field->setText(QString::fromLocal8Bit(argv[1]));
+        else if (name.startsWith(QStringLiteral("Пароль")))
+            field->setText(QString::fromLocal8Bit(argv[2]));
+    }
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->accessibleName() == QStringLiteral("Сохранить"))
+            QTest::mouseClick(button, Qt::LeftButton);
+    if (ended.isEmpty() && !ended.wait(40000))
+        return 3;
+    std::fputs((window.report() + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    return window.report().contains(QStringLiteral("сохранён в связке ключей")) ? 0 : 1;
+}

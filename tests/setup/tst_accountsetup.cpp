@@ -1,0 +1,300 @@
+// The set-up tool: its checks (the agent's own rules plus a login and the password twice), the
+// settings file it writes (comments and untouched lines kept, overridden values left alone, no
+// digest), and its window driven as a user would, against a keyring that answers, one that
+// refuses and one that waits out its limit.
+#include "AccountSetupDialog.h"
+#include "PasswordDigest.h"
+#include "PasswordKeyring.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+using Environment = QMap<QString, QString>;
+
+SettingsInput inputFor(const QString& path, const Environment& environment = {}) {
+    SettingsInput input;
+    input.filePath = path;
+    input.environment = [environment](const char* name) -> std::optional<QString> {
+        const auto found = environment.find(QString::fromLatin1(name));
+        if (found == environment.end())
+            return std::nullopt;
+        return *found;
+    };
+    return input;
+}
+
+// A keyring in memory; `refusal` makes every call fail as a keyring that did not answer does,
+// after `delay`.
+class MemoryKeyring final : public PasswordKeyring {
+public:
+    std::optional<QString> readDigest(const QString& login) override {
+        wait();
+        if (stored.contains(login))
+            return stored.value(login);
+        return std::nullopt;
+    }
+    void storeDigest(const QString& login, const QString& digest) override {
+        wait();
+        stored.insert(login, digest);
+    }
+    bool forgetDigest(const QString& login) override { return stored.remove(login) > 0; }
+
+    QMap<QString, QString> stored;
+    QString refusal;
+    unsigned long delayMs = 0;
+    std::atomic<bool> calledOffTheWindowThread = false;
+
+private:
+    void wait() {
+        calledOffTheWindowThread = QThread::currentThread() != qApp->thread();
+        QThread::msleep(delayMs);
+        if (!refusal.isEmpty())
+            throw EKeyringError(refusal);
+    }
+};
+
+QByteArray fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+void writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QLineEdit* field(QWidget& window, const char* accessibleName) {
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>())
+        if (edit->accessibleName() == QString::fromUtf8(accessibleName))
+            return edit;
+    return nullptr;
+}
+
+QString problemShown(QWidget& window, const char* fieldName) {
+    const QString name = QStringLiteral("Ошибка в поле «%1»").arg(QString::fromUtf8(fieldName));
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->accessibleName() == name)
+            return label->isHidden() ? QString() : label->text();
+    return QStringLiteral("<no label>");
+}
+
+QPushButton* button(QWidget& window, const char* name) {
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->accessibleName() == QString::fromUtf8(name))
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TestAccountSetup : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each row: the edits, the environment, and the problem expected per field (empty: none).
+    void checks_data() {
+        QTest::addColumn<QStringList>("edits"); // service, login, digest page, password, again
+        QTest::addColumn<Environment>("environment");
+        QTest::addColumn<QStringList>("problems"); // the start of each field's problem
+        const QString ok = "http://127.0.0.1:8080";
+        QTest::newRow("all good") << QStringList{ok, "me", "", "pw", "pw"} << Environment{}
+                                  << QStringList{"", "", "", ""};
+        QTest::newRow("passwords empty: kept") << QStringList{ok, "me", "http://d.example/", "", ""}
+                                               << Environment{} << QStringList{"", "", "", ""};
+        QTest::newRow("start-up's rules, each beside its field")
+            << QStringList{"http://x/", "a\tb", "ftp://d", "pw", "pw"} << Environment{}
+            << QStringList{"адрес не должен оканчиваться", "значение содержит управляющий",
+                           "адрес должен начинаться", ""};
+        QTest::newRow("international host and a login outside Windows-1251")
+            << QStringList{"http://пример.рф", "me日本", "", "", ""} << Environment{}
+            << QStringList{"имя сервера нужно записать латиницей, в виде xn--e1afmkfd.xn--p1ai",
+                           "в логине есть знак, которого нет в кодировке Windows-1251", "", ""};
+        QTest::newRow("no login") << QStringList{ok, "", "", "", ""} << Environment{}
+                                  << QStringList{"", "впишите логин", "", ""};
+        QTest::newRow("passwords differ") << QStringList{ok, "me", "", "pw", "pW"} << Environment{}
+                                          << QStringList{"", "", "", "пароли в двух полях не"};
+        QTest::newRow("password outside Windows-1251")
+            << QStringList{ok, "me", "", "日本", "日本"} << Environment{}
+            << QStringList{"", "", "", "в пароле есть знак"};
+        QTest::newRow("overridden values are not the tool's to check")
+            << QStringList{"bad", "", "bad", "x", "y"}
+            << Environment{{"KVILON_SERVICE_URL", "http://e.example"},
+                           {"KVILON_LOGIN", "env"},
+                           {"KVILON_DIGEST_URL", ""},
+                           {"KVILON_PASSWORD_MD5", QString(32, 'a')}}
+            << QStringList{"", "", "", ""};
+        QTest::newRow("password under an overridden login")
+            << QStringList{ok, "", "", "pw", "pw"} << Environment{{"KVILON_LOGIN", "env"}}
+            << QStringList{"", "", "", ""};
+        QTest::newRow("password under an empty overridden login")
+            << QStringList{ok, "", "", "pw", "pw"} << Environment{{"KVILON_LOGIN", ""}}
+            << QStringList{"", "", "", "пароль хранится под логином"};
+    }
+    void checks() {
+        QFETCH(QStringList, edits);
+        QFETCH(Environment, environment);
+        QFETCH(QStringList, problems);
+        const SettingsReading current = readEachSetting(inputFor({}, environment));
+        const AccountProblems found =
+            checkAccountEdits({edits[0], edits[1], edits[2], edits[3], edits[4]}, current);
+        const QStringList got{found.serviceAddress, found.login, found.digestPageAddress,
+                              found.password};
+        for (int i = 0; i < 4; ++i) {
+            if (problems[i].isEmpty())
+                QVERIFY2(got[i].isEmpty(), qPrintable(QString::number(i) + ": " + got[i]));
+            else
+                QVERIFY2(got[i].startsWith(problems[i]),
+                         qPrintable(QString::number(i) + ": " + got[i]));
+        }
+        QCOMPARE(found.any(), !problems.join("").isEmpty());
+    }
+
+    // What "Сохранить" writes: only values that change, never an overridden one, never the digest.
+    void fileEdits_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<Environment>("environment");
+        QTest::addColumn<QStringList>("edits"); // service, login, digest page
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray commented =
+            "; mine\nlogin = old ; was\n\n# page\ndigest_url = http://d.example/\n";
+        QTest::newRow("new file, defaults not written")
+            << QByteArray() << Environment{} << QStringList{"http://www.kvilon.ru", "me", ""}
+            << QByteArray("login = me\n");
+        QTest::newRow("comments and untouched lines kept")
+            << commented << Environment{}
+            << QStringList{"http://www.kvilon.ru", "new", "http://d.example/"}
+            << QByteArray("; mine\nlogin = new\n\n# page\ndigest_url = http://d.example/\n");
+        QTest::newRow("nothing changed: nothing written")
+            << commented << Environment{}
+            << QStringList{"http://www.kvilon.ru", "old", "http://d.example/"} << commented;
+        QTest::newRow("a cleared page is written empty")
+            << commented << Environment{} << QStringList{"http://www.kvilon.ru", "old", ""}
+            << QByteArray("; mine\nlogin = old ; was\n\n# page\ndigest_url =\n");
+        QTest::newRow("overridden values untouched")
+            << commented
+            << Environment{{"KVILON_LOGIN", "env"}, {"KVILON_SERVICE_URL", "http://e.example"}}
+            << QStringList{"http://e.example", "env", "http://p.example/"}
+            << QByteArray("; mine\nlogin = old ; was\n\n# page\ndigest_url = http://p.example/\n");
+    }
+    void fileEdits() {
+        QFETCH(QByteArray, before);
+        QFETCH(Environment, environment);
+        QFETCH(QStringList, edits);
+        QFETCH(QByteArray, after);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("kvilon-agent.conf");
+        if (!before.isEmpty())
+            writeFile(path, before);
+        const SettingsInput input = inputFor(path, environment);
+        const QList<SettingsEdit> lines = settingsFileEdits(
+            {edits[0], edits[1], edits[2], "secret", "secret"}, readEachSetting(input));
+        if (!lines.isEmpty())
+            writeSettingsFile(path, lines);
+        QCOMPARE(fileText(path),
+                 before.isEmpty() && lines.isEmpty() ? QByteArray("<none>") : after);
+    }
+
+    // The window as a user drives it: fields filled from the current settings, a refused value
+    // shown beside its field with nothing written, then a good save that writes the file, stores
+    // the digest under the login off the window's thread and says where everything went.
+    void windowSavesFileAndPassword() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("conf/kvilon-agent.conf");
+        QVERIFY(QDir().mkpath(folder.filePath("conf")));
+        writeFile(path, "; kept\nservice_url = http://127.0.0.1:8080\n");
+        MemoryKeyring reader, writer;
+        AccountSetupDialog window(inputFor(path, {{"KVILON_DIGEST_URL", "http://d.example/"}}),
+                                  reader, writer);
+        window.show();
+        QSignalSpy answered(&window, &AccountSetupDialog::keyringAnswered);
+        QSignalSpy ended(&window, &AccountSetupDialog::saveEnded);
+
+        QCOMPARE(field(window, "Адрес сервиса")->text(), QStringLiteral("http://127.0.0.1:8080"));
+        QVERIFY(field(window, "Адрес страницы MD5")->isReadOnly());
+        QVERIFY(!field(window, "Логин")->isReadOnly());
+        for (QWidget* control : window.findChildren<QWidget*>())
+            if (control->focusPolicy() != Qt::NoFocus)
+                QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
+
+        field(window, "Логин")->setText("иван");
+        field(window, "Пароль")->setText("пароль");
+        field(window, "Пароль ещё раз")->setText("пароли");
+        QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(problemShown(window, "Пароль").startsWith("пароли в двух полях не совпадают"));
+        QVERIFY(window.report().startsWith("Ничего не сохранено"));
+        QCOMPARE(fileText(path), QByteArray("; kept\nservice_url = http://127.0.0.1:8080\n"));
+
+        field(window, "Пароль ещё раз")->setText("пароль");
+        QTest::keyClick(field(window, "Пароль ещё раз"), Qt::Key_Return);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(problemShown(window, "Пароль"), QString());
+        QCOMPARE(fileText(path),
+                 QByteArray("; kept\nservice_url = http://127.0.0.1:8080\nlogin = иван\n"));
+        QCOMPARE(writer.stored.value("иван"), passwordDigestOf("пароль"));
+        QVERIFY(writer.calledOffTheWindowThread);
+        QVERIFY2(window.report().contains(path + ": login"), qPrintable(window.report()));
+        QVERIFY(window.report().contains("служба kvilon-agent, ключ иван"));
+        QVERIFY(window.report().contains("при следующем запуске"));
+        QVERIFY(!window.report().contains(passwordDigestOf("пароль")));
+        QVERIFY(field(window, "Пароль")->text().isEmpty());
+        QVERIFY(!fileText(path).contains(passwordDigestOf("пароль").toLatin1()));
+        Q_UNUSED(answered);
+    }
+
+    // A keyring that does not answer: the file is still saved, the window keeps turning while it
+    // waits, and the failure is said in the window.
+    void keyringFailureStillSavesTheFile() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("kvilon-agent.conf");
+        MemoryKeyring reader, writer;
+        writer.refusal = QStringLiteral("связка ключей рабочего стола не ответила за 30 с");
+        writer.delayMs = 300;
+        AccountSetupDialog window(inputFor(path), reader, writer);
+        window.show();
+        QSignalSpy ended(&window, &AccountSetupDialog::saveEnded);
+        field(window, "Логин")->setText("me");
+        field(window, "Пароль")->setText("pw");
+        field(window, "Пароль ещё раз")->setText("pw");
+        QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
+        QVERIFY(window.busy());
+        QVERIFY(!button(window, "Сохранить")->isEnabled());
+        QVERIFY(ended.wait(10000));
+        QVERIFY(!window.busy());
+        QCOMPARE(fileText(path), QByteArray("login = me\n"));
+        QVERIFY2(window.report().contains("Пароль не сохранён: связка ключей рабочего стола не "
+                                          "ответила за 30 с."),
+                 qPrintable(window.report()));
+        QVERIFY(button(window, "Сохранить")->isEnabled());
+    }
+
+    // A settings file the agent refuses to read is shown and never overwritten.
+    void unreadableFileIsNotOverwritten() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("kvilon-agent.conf");
+        writeFile(path, "login = \xE8\xE2\n");
+        MemoryKeyring reader, writer;
+        AccountSetupDialog window(inputFor(path), reader, writer);
+        QSignalSpy ended(&window, &AccountSetupDialog::saveEnded);
+        QVERIFY(window.report().contains("не в кодировке UTF-8"));
+        field(window, "Логин")->setText("me");
+        QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(window.report().startsWith("Файл настроек не записан"));
+        QCOMPARE(fileText(path), QByteArray("login = \xE8\xE2\n"));
+    }
+};
+
+QTEST_MAIN(TestAccountSetup)
+#include "tst_accountsetup.moc"
