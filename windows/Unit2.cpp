@@ -4,10 +4,12 @@
 
 #include "BusyCursor.h"
 #include "ButtonKeys.h"
-#include "Cp1251.h"
+#include "FeedAddress.h"
 #include "FormFrame.h"
+#include "KeyringDigest.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
+#include "Wipe.h"
 
 #include <QDesktopServices>
 #include <QPixmap>
@@ -49,11 +51,12 @@ void TForm2::Button4Click() {
 
 void TForm2::Button3Click() {
     const BusyCursor busy;
-    // The settings go into the address as they are; the password digest is never shown.
-    const QString address = settings_.serviceBaseAddress +
-                            QStringLiteral("/agent.php?cf=main&blogin=") + settings_.accountLogin +
-                            QStringLiteral("&bpass=") + settings_.passwordDigest +
-                            QStringLiteral("&rnd=121");
-    const std::string reply = feedClient_.Get(cp1251::encode(address));
+    // The login goes percent-encoded, so that no login can change the request; the password
+    // digest is never shown, and the address holding it is wiped once sent.
+    QString digest = feedDigest(settings_);
+    std::string address = feedAddress(settings_.serviceBaseAddress, settings_.accountLogin, digest);
+    wipe(digest);
+    const WipedOnExit wipedAddress(address);
+    const std::string reply = feedClient_.Get(address);
     Memo1->addLine(reply);
 }
