@@ -8,6 +8,7 @@
 #include "Wipe.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -153,40 +154,64 @@ void printError(const QString& text) {
                stderr);
 }
 
+namespace {
+
+// The name of an option without its dashes and "=value".
+std::string_view optionName(std::string_view argument) {
+    argument.remove_prefix(argument.starts_with("--") ? 2 : argument.starts_with('-') ? 1 : 0);
+    return argument.substr(0, argument.find('='));
+}
+
+// The toolkit's argument at `at`: how many arguments it spans (its value included), 0 when it is
+// none of the toolkit's; `namesDisplay` is set for one that names the display.
+int toolkitArgumentLength(const QStringList& arguments, qsizetype at, bool& namesDisplay) {
+    const std::string argument = arguments.at(at).toStdString();
+    if (!argument.starts_with('-'))
+        return 0;
+    for (const ToolkitArgument& toolkit : kToolkitArguments) {
+        if (optionName(argument) != toolkit.name)
+            continue;
+        const bool hasValue = argument.find('=') != std::string::npos;
+        if (hasValue != toolkit.takesValue && (hasValue || at + 1 >= arguments.size()))
+            return 0;
+        namesDisplay = namesDisplay || toolkit.namesDisplay;
+        return toolkit.takesValue && !hasValue ? 2 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 ArgumentKind classifyArguments(int argc, const char* const* argv) {
     if (argc <= 1)
         return ArgumentKind::None;
-    // The name of an option without its dashes and "=value".
-    const auto nameOf = [](std::string_view argument) {
-        argument.remove_prefix(argument.starts_with("--") ? 2 : argument.starts_with('-') ? 1 : 0);
-        return argument.substr(0, argument.find('='));
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (!argument.starts_with('-'))
-            continue;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    for (const QString& argument : arguments.sliced(1))
         for (const char* own : kOwnOptions)
-            if (nameOf(argument) == own)
+            if (argument.startsWith(QLatin1Char('-')) && optionName(argument.toStdString()) == own)
                 return ArgumentKind::Options;
-    }
     bool namesDisplay = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        const ToolkitArgument* known = nullptr;
-        if (argument.starts_with('-'))
-            for (const ToolkitArgument& toolkit : kToolkitArguments)
-                if (nameOf(argument) == toolkit.name)
-                    known = &toolkit;
-        if (!known || (!known->takesValue && argument.find('=') != std::string_view::npos))
+    for (qsizetype i = 1; i < arguments.size();) {
+        const int length = toolkitArgumentLength(arguments, i, namesDisplay);
+        if (length == 0)
             return ArgumentKind::Options;
-        namesDisplay = namesDisplay || known->namesDisplay;
-        if (known->takesValue && argument.find('=') == std::string_view::npos) {
-            if (i + 1 >= argc)
-                return ArgumentKind::Options;
-            ++i;
-        }
+        i += length;
     }
     return namesDisplay ? ArgumentKind::ToolkitWithDisplay : ArgumentKind::Toolkit;
+}
+
+QStringList withoutToolkitArguments(const QStringList& arguments) {
+    QStringList kept = arguments.mid(0, 1);
+    bool namesDisplay = false;
+    for (qsizetype i = 1; i < arguments.size();) {
+        const int length = toolkitArgumentLength(arguments, i, namesDisplay);
+        if (length == 0)
+            kept << arguments.at(i);
+        i += std::max(length, 1);
+    }
+    return kept;
 }
 
 namespace {

@@ -16,6 +16,8 @@ enum class ArgumentKind {
     ToolkitWithDisplay, // the same, naming the display or platform to show them on
 };
 ArgumentKind classifyArguments(int argc, const char* const* argv);
+// The arguments without the toolkit's (with their values): the options have no use for them.
+QStringList withoutToolkitArguments(const QStringList& arguments);
 
 // Runs the options given after the program's name and returns the exit code: 0 done, 1 failed
 // (one line on standard error), 2 a usage error (the usage on standard error). --show-settings

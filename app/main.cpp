@@ -5,6 +5,7 @@
 #include "KeyringDigest.h"
 #include "PasswordKeyring.h"
 #include "ProcessSecrets.h"
+#include "SessionBus.h"
 #include "WindowFont.h"
 
 #include <QApplication>
@@ -44,22 +45,28 @@ int run(int argc, char** argv) {
         // showing the settings asks as briefly as the feed request does.
         DesktopKeyring patient(30s);
         DesktopKeyring brief(kKeyringWait);
-        return finish(
-            runCommandLine(app.arguments(), SettingsInput::fromProcess(&brief, digest), patient));
+        return finish(runCommandLine(withoutToolkitArguments(app.arguments()),
+                                     SettingsInput::fromProcess(&brief, digest), patient));
     }
     if (!hasDisplay() && arguments != ArgumentKind::ToolkitWithDisplay) {
         printError(QStringLiteral("no display to show windows on (DISPLAY and WAYLAND_DISPLAY "
                                   "are unset); to run it without one: xvfb-run -a kvilon-agent"));
         return 1;
     }
+    // Asked before the windows exist: a bus that never answers would hold them back.
+    const std::optional<QString> busNote = leaveSilentSessionBus(1s);
+    if (busNote)
+        printError(*busNote);
     chooseFontEngine();
+    // The login window's menu is the window's own, never a desktop's global menu bar; asking the
+    // desktop for one would also wait on the session bus, for good when it never answers.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
-    // The toolkit has taken its own arguments (-session, -display, -style ...); anything left is
-    // not the program's.
-    if (app.arguments().size() > 1) {
+    // The toolkit has taken its own arguments (-session, -display, -style ...), those its
+    // platform knows; the others of its kind are let go too. Anything left is not the program's.
+    if (const QStringList left = withoutToolkitArguments(app.arguments()); left.size() > 1) {
         DesktopKeyring unused(0ms);
-        return runCommandLine(app.arguments(), SettingsInput::fromProcess(nullptr, std::nullopt),
-                              unused);
+        return runCommandLine(left, SettingsInput::fromProcess(nullptr, std::nullopt), unused);
     }
     QtMessageBoxes boxes;
     DesktopKeyring keyring(kKeyringWait);
