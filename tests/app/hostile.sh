@@ -165,7 +165,7 @@ for option in --help --version --show-settings; do
 done
 
 # A C1 control character in a settings key reaches stderr as an escape, not as itself.
-printf '%%U009B2J = 1\n' >"$conf"
+printf '\302\2332J = 1\n' >"$conf"
 KVILON_LOGIN=me KVILON_PASSWORD_MD5=$digest bounded 30 "$agent" --show-settings >"$work/out" \
   2>"$work/err" </dev/null
 got=$?

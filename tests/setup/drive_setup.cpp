@@ -17,7 +17,8 @@
 using namespace std::chrono_literals;
 
 int main(int argc, char** argv) {
-    const SettingsInput input = SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable));
+    const SettingsInput input =
+        SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable));
     QApplication app(argc, argv);
     if (argc != 3)
         return 2;
