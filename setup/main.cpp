@@ -3,12 +3,16 @@
 #include "PasswordKeyring.h"
 #include "ProcessSecrets.h"
 #include "RussianQtTexts.h"
+#include "SessionBus.h"
+#include "TerminalText.h"
 #include "WindowFont.h"
 #include "WindowLook.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -17,6 +21,16 @@ int main(int argc, char** argv) {
     makeProcessUndumpable();
     const SettingsInput input =
         SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable));
+    // A session bus that takes the connection and never answers would hold the window back
+    // (the toolkit's screen-reader bridge connects to it synchronously); the keyring then
+    // reports itself unavailable instead.
+    if (const std::optional<QString> busNote = leaveSilentSessionBus(1s))
+        std::fputs(
+            terminal::escaped((QStringLiteral("kvilon-agent-setup: ") + *busNote).toStdString(),
+                              terminal::Encoding::Utf8)
+                .append("\n")
+                .c_str(),
+            stderr);
     chooseFontEngine();
     QApplication app(argc, argv);
     loadRussianQtTexts(app);

@@ -3,10 +3,12 @@
 # never answers on a KDE desktop, a KDE desktop with no bus address (whose bus helpers must not
 # inherit the digest), endless standard input, the terminal's echo after a signal at the password
 # prompt, unwritable standard output, a control character in a settings key, and the toolkit's
-# session-restore arguments. Every daemon it starts (the silent bus, Xvfb) is stopped by its pid.
-#   hostile.sh PATH_TO_KVILON_AGENT
+# session-restore arguments; and the set-up tool's window against the same silent bus. Every daemon
+# it starts (the silent bus, Xvfb) is stopped by its pid.
+#   hostile.sh PATH_TO_KVILON_AGENT [PATH_TO_KVILON_AGENT_SETUP]
 set -uo pipefail
 agent=$1
+setup=${2:-}
 work=$(mktemp -d)
 pids=()
 agent_pid=
@@ -112,6 +114,29 @@ if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
     kill "$agent_pid"
     wait "$agent_pid" 2>/dev/null
     agent_pid=
+
+    # The set-up tool leaves the silent bus as the agent does: its window comes at once, and
+    # the keyring then answers "unavailable" instead of holding the window back.
+    if [ -n "$setup" ]; then
+      env "${silent[@]}" DISPLAY=:$display "$setup" </dev/null >"$work/out" 2>"$work/err" &
+      agent_pid=$!
+      shown=no
+      for i in $(seq 200); do
+        if DISPLAY=:$display xwininfo -root -tree 2>/dev/null \
+          | grep -q '"Kvilon агент — учётная запись"'; then
+          shown=yes
+          break
+        fi
+        kill -0 "$agent_pid" 2>/dev/null || break
+        sleep 0.05
+      done
+      [ "$shown" = yes ] || fail "KDE, silent bus: the set-up tool's window did not appear"
+      grep -q '^kvilon-agent-setup: сессионная шина D-Bus не ответила за 1 с' "$work/err" \
+        || fail "KDE, silent bus: the set-up tool's note: $(cat "$work/err")"
+      kill "$agent_pid"
+      wait "$agent_pid" 2>/dev/null
+      agent_pid=
+    fi
 
     # A KDE desktop with no bus address: making the application object may start a bus of its
     # own (dbus-launch); nothing the program starts may carry the digest in its environment.
