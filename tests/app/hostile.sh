@@ -163,8 +163,12 @@ if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
   fi
 fi
 
-# Endless standard input under a small address space: one line, exit 1, no abort.
-(ulimit -v 2000000; KVILON_LOGIN=me bounded 30 "$agent" --set-password </dev/zero \
+# Endless standard input under a small address space: one line, exit 1, no abort. A build with
+# AddressSanitizer reserves terabytes of shadow memory at start and cannot run under such a
+# limit at all; it reads the same endless input without one, where its own checks watch.
+limit="ulimit -v 2000000"
+ldd "$agent" 2>/dev/null | grep -q 'libasan' && limit=":"
+(eval "$limit"; KVILON_LOGIN=me bounded 30 "$agent" --set-password </dev/zero \
   >"$work/out" 2>"$work/err")
 got=$?
 expect "--set-password from /dev/zero" 1 '^kvilon-agent: строка пароля длиннее 4096 байт$'
