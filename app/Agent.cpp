@@ -45,6 +45,7 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
         settings = sourced.settings;
     } catch (const ESettingsError& failure) {
         printError(failure.message());
+        prepareStartupFailureBox(app);
         boxes.startupFailure(startupFailureText("ESettingsError", failure.message()));
         return 1;
     }

@@ -4,6 +4,8 @@
 # shell, and reads the window manager's client list with xprop. Exactly one window may lack the
 # skip-taskbar state: the login window, captioned "Kvilon агент (1.0)". Every service is started
 # here and stopped by its pid; every wait is bounded.
+# With KVILON_BOX_OWNED=1 (the Windows build, where a box is owned by the window it belongs to)
+# the box must also be transient for the account window, the one active when it opened.
 #   taskbar-entries.sh ALL_WINDOWS_PROGRAM
 set -euo pipefail
 program=$1
@@ -67,4 +69,21 @@ xprop -id "$id" WM_NAME | grep -q -F 'Kvilon' ||
 hints=$(xprop -id "$id" WM_NORMAL_HINTS)
 grep -q 'program specified minimum size: 654 by' <<<"$hints" ||
   fail "the one entry is not the login window: $hints"
+login=$id
 echo "one taskbar entry among $(clients | wc -l) windows: $name"
+
+# Which window each window is transient for, among the program's own windows.
+owned=()
+for id in $(clients); do
+  for_id=$(xprop -id "$id" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*' || true)
+  [ -n "$for_id" ] && clients | grep -qx "$for_id" && owned+=("$id:$for_id")
+done
+echo "windows transient for another of the program's windows: ${owned[*]:-none}"
+if [ "${KVILON_BOX_OWNED:-}" = 1 ]; then
+  [ "${#owned[@]}" -eq 1 ] || fail "${#owned[@]} windows owned by a window of the program, not 1"
+  box=${owned[0]%%:*} owner=${owned[0]#*:}
+  xprop -id "$owner" _NET_WM_NAME | grep -q -F '"Kvilon агент (1.0)"' ||
+    fail "the box's owner is $(xprop -id "$owner" _NET_WM_NAME)"
+  [ "$owner" != "$login" ] || fail "the box is owned by the login window, not the account window"
+  echo "the box $box belongs to the account window $owner"
+fi
