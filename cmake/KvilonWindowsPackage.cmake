@@ -27,7 +27,7 @@ set_target_properties(kvilon-agent PROPERTIES WIN32_EXECUTABLE ON)
 
 # Everything goes into one folder: the executable, the DLLs it loads, and Qt's plugins in the
 # sub-folders Qt looks for beside the executable.
-# The account set-up tool goes beside the agent (its Start-menu shortcut is still to come).
+# The account set-up tool goes beside the agent.
 install(TARGETS kvilon-agent kvilon-agent-setup RUNTIME DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
         DESTINATION .)
@@ -69,8 +69,12 @@ set(CPACK_NSIS_PACKAGE_NAME "Kvilon агент")
 set(CPACK_NSIS_MUI_ICON "${KVILON_ICON}")
 set(CPACK_NSIS_MUI_UNIICON "${KVILON_ICON}")
 set(CPACK_NSIS_INSTALLED_ICON_NAME "kvilon-agent.exe")
-# The Start-menu shortcut, to the executable at the top of the installation.
-set(CPACK_PACKAGE_EXECUTABLES "kvilon-agent;Kvilon агент")
+# The Start-menu shortcuts, to the executables at the top of the installation: the agent and the
+# account set-up tool, named as their Linux desktop entries are.
+set(CPACK_PACKAGE_EXECUTABLES
+    "kvilon-agent;Kvilon агент;kvilon-agent-setup;Kvilon агент — учётная запись")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+# The installer's last page offers to set the account up.
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN "kvilon-agent-setup.exe")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 include(CPack)
