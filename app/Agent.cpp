@@ -3,9 +3,12 @@
 
 #include "CommandLine.h"
 #include "FullStop.h"
+#include "KeyringDigest.h"
+#include "PasswordKeyring.h"
 #include "RussianQtTexts.h"
 #include "Shell.h"
 #include "WindowLook.h"
+#include "Wipe.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -39,10 +42,27 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
     loadRussianQtTexts(app);
     Settings settings;
     try {
-        const SourcedSettings sourced = readSettings(input);
+        // The keyring is not waited for here: the login window comes at once, and the digest is
+        // read beside it, in time for the first feed request, which waits for it if need be.
+        SettingsInput withoutKeyring = input;
+        withoutKeyring.keyring = nullptr;
+        SourcedSettings sourced = readSettings(withoutKeyring);
         for (const QString& note : sourced.notes)
             printError(note);
         settings = sourced.settings;
+        wipe(sourced.settings.passwordDigest);
+        if (input.keyring && !settings.accountLogin.isEmpty() &&
+            sourced.passwordDigest.origin == SettingOrigin::Default) {
+            settings.keyringDigest = std::make_shared<KeyringDigest>(
+                [keyring = input.keyring, login = settings.accountLogin]() -> QString {
+                    QString note;
+                    if (auto digest = keyringDigest(*keyring, login, note))
+                        return *digest;
+                    throw ECommandError(note);
+                },
+                kKeyringWait, [](const QString& note) { printError(note); });
+            settings.keyringDigest->startReading();
+        }
     } catch (const ESettingsError& failure) {
         printError(failure.message());
         prepareStartupFailureBox(app);

@@ -5,10 +5,15 @@
 #include "SettingsSources.h"
 #include "Shell.h"
 
+#include <chrono>
 #include <functional>
 
 class QApplication;
 class QIcon;
+
+// How long the keyring is waited for where the digest is needed: by the first feed request, and
+// by --show-settings.
+inline constexpr std::chrono::milliseconds kKeyringWait = std::chrono::seconds(5);
 
 // Runs the program; returns its exit code (0 after a normal end, 1 when start-up failed).
 // onStarted, when given, is called with the shell once the windows exist (tests drive it);

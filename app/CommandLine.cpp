@@ -4,15 +4,57 @@
 #include "PasswordKeyring.h"
 #include "SettingsSources.h"
 #include "TerminalPassword.h"
+#include "TerminalText.h"
+#include "Wipe.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
 void print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputs(forTerminal(text, false).constData(), stream);
 }
+
+// The arguments the window toolkit takes out itself when the application object is made, each
+// with whether a value follows it ("-style NAME" or "-style=NAME"). Written with one dash or two.
+struct ToolkitArgument {
+    const char* name;
+    bool takesValue;
+    bool namesDisplay;
+};
+const ToolkitArgument kToolkitArguments[] = {
+    {"session", true, false},
+    {"name", true, false},
+    {"display", true, true},
+    {"platform", true, true},
+    {"platformpluginpath", true, false},
+    {"platformtheme", true, false},
+    {"plugin", true, false},
+    {"style", true, false},
+    {"stylesheet", true, false},
+    {"qwindowgeometry", true, false},
+    {"geometry", true, false},
+    {"qwindowtitle", true, false},
+    {"title", true, false},
+    {"qwindowicon", true, false},
+    {"icon", true, false},
+    {"visual", true, false},
+    {"qmljsdebugger", true, false},
+    {"reverse", false, false},
+    {"widgetcount", false, false},
+    {"nograb", false, false},
+    {"dograb", false, false},
+    {"sync", false, false},
+    {"testability", false, false},
+};
+
+const char* const kOwnOptions[] = {
+    "h", "help", "v", "version", "show-settings", "set-password", "forget-password"};
 
 QString originText(const SourcedSettings& sourced, const SettingSource& source) {
     switch (source.origin) {
@@ -65,9 +107,21 @@ QString configuredLogin(const SettingsInput& input) {
 int setPassword(const SettingsInput& input, PasswordKeyring& keyring) {
     const QString login = configuredLogin(input);
     QByteArray password = readPasswordLine(QStringLiteral("Пароль для логина %1: ").arg(login));
-    const QString digest = passwordDigest(password);
-    password.fill('\0');
-    keyring.storeDigest(login, digest);
+    QString digest;
+    try {
+        digest = passwordDigest(password);
+    } catch (...) {
+        wipe(password);
+        throw;
+    }
+    wipe(password);
+    try {
+        keyring.storeDigest(login, digest);
+    } catch (...) {
+        wipe(digest);
+        throw;
+    }
+    wipe(digest);
     print(stdout, QStringLiteral("MD5 пароля для логина %1 сохранён в связке ключей рабочего "
                                  "стола (служба %2, ключ %1)\n")
                       .arg(login, kKeyringService));
@@ -87,16 +141,82 @@ int forgetPassword(const SettingsInput& input, PasswordKeyring& keyring) {
 
 } // namespace
 
-void printError(const QString& text) {
-    QString line = text;
-    for (QChar& c : line)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char(' ');
-    print(stderr, QStringLiteral("kvilon-agent: ") + line + QLatin1Char('\n'));
+QByteArray forTerminal(const QString& text, bool oneLine) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::string shown = terminal::escaped(
+        std::string_view(utf8.constData(), size_t(utf8.size())), terminal::Encoding::Utf8,
+        oneLine ? terminal::LineBreaks::Escaped : terminal::LineBreaks::Lf);
+    return QString::fromStdString(shown).toLocal8Bit();
 }
 
-int runCommandLine(const QStringList& arguments, const SettingsInput& input,
-                   PasswordKeyring& keyring) {
+void printError(const QString& text) {
+    std::fputs((forTerminal(QStringLiteral("kvilon-agent: ") + text, true) + '\n').constData(),
+               stderr);
+}
+
+namespace {
+
+// The name of an option without its dashes and "=value".
+std::string_view optionName(std::string_view argument) {
+    argument.remove_prefix(argument.starts_with("--") ? 2 : argument.starts_with('-') ? 1 : 0);
+    return argument.substr(0, argument.find('='));
+}
+
+// The toolkit's argument at `at`: how many arguments it spans (its value included), 0 when it is
+// none of the toolkit's; `namesDisplay` is set for one that names the display.
+int toolkitArgumentLength(const QStringList& arguments, qsizetype at, bool& namesDisplay) {
+    const std::string argument = arguments.at(at).toStdString();
+    if (!argument.starts_with('-'))
+        return 0;
+    for (const ToolkitArgument& toolkit : kToolkitArguments) {
+        if (optionName(argument) != toolkit.name)
+            continue;
+        const bool hasValue = argument.find('=') != std::string::npos;
+        if (hasValue != toolkit.takesValue && (hasValue || at + 1 >= arguments.size()))
+            return 0;
+        namesDisplay = namesDisplay || toolkit.namesDisplay;
+        return toolkit.takesValue && !hasValue ? 2 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+ArgumentKind classifyArguments(int argc, const char* const* argv) {
+    if (argc <= 1)
+        return ArgumentKind::None;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    for (const QString& argument : arguments.sliced(1))
+        for (const char* own : kOwnOptions)
+            if (argument.startsWith(QLatin1Char('-')) && optionName(argument.toStdString()) == own)
+                return ArgumentKind::Options;
+    bool namesDisplay = false;
+    for (qsizetype i = 1; i < arguments.size();) {
+        const int length = toolkitArgumentLength(arguments, i, namesDisplay);
+        if (length == 0)
+            return ArgumentKind::Options;
+        i += length;
+    }
+    return namesDisplay ? ArgumentKind::ToolkitWithDisplay : ArgumentKind::Toolkit;
+}
+
+QStringList withoutToolkitArguments(const QStringList& arguments) {
+    QStringList kept = arguments.mid(0, 1);
+    bool namesDisplay = false;
+    for (qsizetype i = 1; i < arguments.size();) {
+        const int length = toolkitArgumentLength(arguments, i, namesDisplay);
+        if (length == 0)
+            kept << arguments.at(i);
+        i += std::max(length, 1);
+    }
+    return kept;
+}
+
+namespace {
+
+int runOptions(const QStringList& arguments, const SettingsInput& input, PasswordKeyring& keyring) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Kvilon агент: настольный агент почтового сервиса Kvilon.\n"
@@ -155,4 +275,19 @@ int runCommandLine(const QStringList& arguments, const SettingsInput& input,
         printError(failure.message());
         return 1;
     }
+}
+
+} // namespace
+
+int runCommandLine(const QStringList& arguments, const SettingsInput& input,
+                   PasswordKeyring& keyring) {
+    const int code = runOptions(arguments, input, keyring);
+    // Output that did not reach its reader (a full disk, a closed pipe) is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const int error = errno;
+        printError(QStringLiteral("не удалось записать стандартный вывод: %1")
+                       .arg(QString::fromLocal8Bit(std::strerror(error))));
+        return 1;
+    }
+    return code;
 }

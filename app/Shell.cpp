@@ -4,6 +4,7 @@
 #include "CommandError.h"
 #include "Cp1251.h"
 #include "FullStop.h"
+#include "KeyringDigest.h"
 #include "OffTaskbar.h"
 #include "OffThreadWait.h"
 #include "Placement.h"
@@ -164,7 +165,17 @@ void Shell::runNow(const std::function<void()>& command) {
 
 void Shell::showError(const QString& message) {
     ActiveWindowKeeper keeper(activate_);
-    boxes_.error(kApplicationTitle, withFullStop(message));
+    boxes_.error(kApplicationTitle, withFullStop(withoutDigest(message, settings_)));
+}
+
+QString withoutDigest(QString message, const Settings& settings) {
+    // A server may echo the request line, feed address and all, in its status line.
+    QString digest = settings.passwordDigest;
+    if (digest.isEmpty() && settings.keyringDigest)
+        digest = settings.keyringDigest->peek();
+    if (!digest.isEmpty())
+        message.replace(digest, QStringLiteral("********"), Qt::CaseInsensitive);
+    return message;
 }
 
 bool Shell::eventFilter(QObject* watched, QEvent* event) {

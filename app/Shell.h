@@ -25,6 +25,10 @@ inline const QString kApplicationTitle = QStringLiteral("Kvilon агент (1.0)
 using WindowActivator = std::function<void(QWidget& window)>;
 void activateThroughWindowManager(QWidget& window);
 
+// The message with every occurrence of the password digest (in either letter case) replaced by
+// "********": no box shows the digest, whatever a failure's message holds.
+QString withoutDigest(QString message, const Settings& settings);
+
 class Shell final : public QObject, public WindowHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Shell)

@@ -3,32 +3,62 @@
 
 #include "CommandError.h"
 #include "PasswordDigest.h"
-
-#include <cstdio>
+#include "Wipe.h"
 
 QByteArray readPasswordLine(const QString& prompt) {
-    QByteArray line;
-    bool ended = false;
+    // The bytes go straight from the descriptor into this buffer, never through stdio's, and the
+    // buffer is wiped before it goes.
+    char buffer[kPasswordLineLimit];
+    qsizetype length = 0;
+    enum { Line, Ended, TooLong, Failed } outcome = Line;
     {
         const std::shared_ptr<void> echoOff = promptWithEchoOff(prompt);
         for (;;) {
-            const int c = std::fgetc(stdin);
-            if (c == EOF) {
-                ended = line.isEmpty();
+            char c = 0;
+            const long got = readStandardInput(&c, 1);
+            if (got < 0) {
+                outcome = Failed;
+                break;
+            }
+            if (got == 0) {
+                outcome = length == 0 ? Ended : Line;
                 break;
             }
             if (c == '\n')
                 break;
-            line.append(char(c));
+            if (length == kPasswordLineLimit) {
+                outcome = TooLong;
+                break;
+            }
+            buffer[length++] = c;
         }
     }
-    if (ended)
+    if (outcome == Line && length > 0 && buffer[length - 1] == '\r')
+        --length;
+    QByteArray line = outcome == Line ? QByteArray(buffer, length) : QByteArray();
+    wipeBytes(buffer, sizeof buffer);
+    switch (outcome) {
+    case Line:
+        return line;
+    case Ended:
         throw ECommandError(QStringLiteral("пароль не введён"));
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
+    case TooLong:
+        throw ECommandError(
+            QStringLiteral("строка пароля длиннее %1 байт").arg(kPasswordLineLimit));
+    case Failed:
+        break;
+    }
+    throw ECommandError(QStringLiteral("не удалось прочитать пароль со стандартного ввода"));
 }
 
 QString passwordDigest(const QByteArray& localText) {
-    return passwordDigestOf(QString::fromLocal8Bit(localText));
+    QString password = QString::fromLocal8Bit(localText);
+    try {
+        QString digest = passwordDigestOf(password);
+        wipe(password);
+        return digest;
+    } catch (...) {
+        wipe(password);
+        throw;
+    }
 }

@@ -1,37 +1,92 @@
 // kvilon-agent: the desktop agent of the Kvilon mail service.
 #include "Agent.h"
+#include "CommandError.h"
 #include "CommandLine.h"
+#include "KeyringDigest.h"
 #include "PasswordKeyring.h"
 #include "ProcessSecrets.h"
+#include "SessionBus.h"
 #include "WindowFont.h"
 
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
 
 using namespace std::chrono_literals;
 
-int main(int argc, char** argv) {
+namespace {
+
+// Ends the process with the code. While keyring work the program stopped waiting for still runs
+// on a thread of its own, the process ends at once, without the destructors of the application
+// object and the static objects, which that thread may still use or wait on for good.
+int finish(int code) {
+    if (KeyringWork::anyRunning()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return code;
+}
+
+int run(int argc, char** argv) {
     // Before anything reads the password digest: no core file and no debugger may see it.
     makeProcessUndumpable();
-    if (argc > 1) {
+    // Taken out of the environment before the application object exists: creating it may start
+    // processes (a session bus of its own on some desktops), which would inherit the digest.
+    const std::optional<QString> digest = takeSecretVariable(kPasswordVariable);
+    const ArgumentKind arguments = classifyArguments(argc, argv);
+    if (arguments == ArgumentKind::Options) {
         useCallersConsole();
         QCoreApplication app(argc, argv);
         // Storing and removing may wait for the user to answer the keyring's unlock prompt;
-        // showing the settings asks as briefly as start-up does.
+        // showing the settings asks as briefly as the feed request does.
         DesktopKeyring patient(30s);
-        DesktopKeyring brief(5s);
-        return runCommandLine(app.arguments(), SettingsInput::fromProcess(&brief), patient);
+        DesktopKeyring brief(kKeyringWait);
+        return finish(runCommandLine(withoutToolkitArguments(app.arguments()),
+                                     SettingsInput::fromProcess(&brief, digest), patient));
     }
-    if (!hasDisplay()) {
-        std::fputs("kvilon-agent: no display to show windows on (DISPLAY and WAYLAND_DISPLAY are "
-                   "unset); to run it without one: xvfb-run -a kvilon-agent\n",
-                   stderr);
+    if (!hasDisplay() && arguments != ArgumentKind::ToolkitWithDisplay) {
+        printError(QStringLiteral("no display to show windows on (DISPLAY and WAYLAND_DISPLAY "
+                                  "are unset); to run it without one: xvfb-run -a kvilon-agent"));
         return 1;
     }
+    // Asked before the windows exist: a bus that never answers would hold them back.
+    const std::optional<QString> busNote = leaveSilentSessionBus(1s);
+    if (busNote)
+        printError(*busNote);
     chooseFontEngine();
+    // The login window's menu is the window's own, never a desktop's global menu bar; asking the
+    // desktop for one would also wait on the session bus, for good when it never answers.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
+    // The toolkit has taken its own arguments (-session, -display, -style ...), those its
+    // platform knows; the others of its kind are let go too. Anything left is not the program's.
+    if (const QStringList left = withoutToolkitArguments(app.arguments()); left.size() > 1) {
+        DesktopKeyring unused(0ms);
+        return runCommandLine(left, SettingsInput::fromProcess(nullptr, std::nullopt), unused);
+    }
     QtMessageBoxes boxes;
-    DesktopKeyring keyring(5s);
-    return runAgent(app, boxes, SettingsInput::fromProcess(&keyring));
+    DesktopKeyring keyring(kKeyringWait);
+    return finish(runAgent(app, boxes, SettingsInput::fromProcess(&keyring, digest)));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Whatever goes wrong ends with one line and exit code 1, never with an abort.
+    try {
+        return run(argc, argv);
+    } catch (const ECommandError& failure) {
+        printError(failure.message());
+    } catch (const std::bad_alloc&) {
+        printError(QStringLiteral("не хватило памяти"));
+    } catch (const std::exception& failure) {
+        printError(QString::fromLocal8Bit(failure.what()));
+    } catch (...) {
+        printError(QStringLiteral("непредвиденная ошибка"));
+    }
+    return finish(1);
 }

@@ -105,8 +105,8 @@ void checkParsed(std::string_view setCookie, const std::optional<web::SetCookie>
     if (hasSpaceAtAnEnd(cookie->name) || hasSpaceAtAnEnd(cookie->value))
         fail("a read name or value keeps spaces at an end");
     // Only one leading dot goes: "..x" stays a domain no host matches.
-    if (!isLowerCase(cookie->domain) || cookie->domain.ends_with('.'))
-        fail("a read domain is not in lower case without trailing dots");
+    if (!isLowerCase(cookie->domain))
+        fail("a read domain is not in lower case");
     if (!cookie->path.empty() && cookie->path.front() != '/')
         fail("a read path does not start with /");
     if (cookie->maxAge && cookie->maxAge->count() < 0)

@@ -28,8 +28,9 @@ public:
     virtual bool forgetDigest(const QString& login) = 0;
 };
 
-// The real keyring. Each call waits at most `bound` for an answer (on Linux a local event loop
-// runs meanwhile), so that a keyring that never answers cannot hang the program.
+// The real keyring. Each call waits at most `bound` for an answer, so that a keyring that never
+// answers cannot hang the program: on Linux the call runs on a thread of its own, which is left
+// behind at the bound (KeyringDigest.h, KeyringWork).
 class DesktopKeyring final : public PasswordKeyring {
 public:
     explicit DesktopKeyring(std::chrono::milliseconds bound) : bound_(bound) {}

@@ -206,11 +206,12 @@ QString settingsFilePath() {
            QStringLiteral("/kvilon-agent/kvilon-agent.conf");
 }
 
-SettingsInput SettingsInput::fromProcess(PasswordKeyring* keyring) {
+SettingsInput SettingsInput::fromProcess(PasswordKeyring* keyring,
+                                         const std::optional<QString>& takenDigest) {
     SettingsInput input;
     input.filePath = settingsFilePath();
     input.keyring = keyring;
-    const std::optional<QString> digest = takeSecretVariable(kPasswordVariable);
+    const std::optional<QString> digest = takenDigest;
     input.environment = [digest](const char* name) -> std::optional<QString> {
         if (qstrcmp(name, kPasswordVariable) == 0)
             return digest;
@@ -244,20 +245,29 @@ SourcedSettings readSettings(const SettingsInput& input) {
     if (settings.accountLogin.isEmpty()) {
         sourced.notes << missingLoginNote(input.filePath);
     } else if (sourced.passwordDigest.origin == SettingOrigin::Default && input.keyring) {
-        const QString where = QStringLiteral("связка ключей (служба %1, логин %2)")
-                                  .arg(kKeyringService, settings.accountLogin);
-        try {
-            if (const auto digest = input.keyring->readDigest(settings.accountLogin)) {
-                settings.passwordDigest = checkedPasswordDigest(where, *digest);
-                sourced.passwordDigest = {SettingOrigin::Keyring, kKeyringService};
-            } else {
-                sourced.notes << QStringLiteral("пароль для логина %1 не задан: kvilon-agent "
-                                                "--set-password сохранит его в связке ключей")
-                                     .arg(settings.accountLogin);
-            }
-        } catch (const EKeyringError& failure) {
-            sourced.notes << failure.message() + QStringLiteral("; пароль не задан");
+        QString note;
+        if (auto digest = keyringDigest(*input.keyring, settings.accountLogin, note)) {
+            std::swap(settings.passwordDigest, *digest);
+            sourced.passwordDigest = {SettingOrigin::Keyring, kKeyringService};
+        } else {
+            sourced.notes << note;
         }
     }
     return sourced;
+}
+
+std::optional<QString> keyringDigest(PasswordKeyring& keyring, const QString& login,
+                                     QString& note) {
+    const QString where =
+        QStringLiteral("связка ключей (служба %1, логин %2)").arg(kKeyringService, login);
+    try {
+        if (const auto digest = keyring.readDigest(login))
+            return checkedPasswordDigest(where, *digest);
+        note = QStringLiteral("пароль для логина %1 не задан: kvilon-agent --set-password "
+                              "сохранит его в связке ключей")
+                   .arg(login);
+    } catch (const EKeyringError& failure) {
+        note = failure.message() + QStringLiteral("; пароль не задан");
+    }
+    return std::nullopt;
 }

@@ -28,8 +28,10 @@ struct SettingsInput {
     PasswordKeyring* keyring = nullptr; // asked for the digest when the environment has none
 
     // The real sources: the file under the user's configuration folder and the process
-    // environment, from which the password digest is taken out at once (see ProcessSecrets.h).
-    static SettingsInput fromProcess(PasswordKeyring* keyring);
+    // environment, but the password digest as main() took it out of the environment before
+    // anything could start a process (see ProcessSecrets.h).
+    static SettingsInput fromProcess(PasswordKeyring* keyring,
+                                     const std::optional<QString>& takenDigest);
 };
 
 enum class SettingOrigin { Default, File, Environment, Keyring };
@@ -94,6 +96,10 @@ inline constexpr const char* kPasswordVariable = "KVILON_PASSWORD_MD5";
 
 // Throws ESettingsError for the first value that fails its checks, or for an unreadable file.
 SourcedSettings readSettings(const SettingsInput& input);
+
+// The digest the keyring holds for the login, checked as every source's is. None when it holds
+// none, could not be asked or gave no digest: `note` then says so in one line.
+std::optional<QString> keyringDigest(PasswordKeyring& keyring, const QString& login, QString& note);
 
 // The digest form every source must give: 32 hexadecimal digits, returned in lower case; throws
 // ESettingsError naming `where` otherwise.

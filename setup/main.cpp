@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 int main(int argc, char** argv) {
     // The password and its digest pass through this process: no core file, no debugger.
     makeProcessUndumpable();
-    const SettingsInput input = SettingsInput::fromProcess(nullptr);
+    const SettingsInput input =
+        SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable));
     chooseFontEngine();
     QApplication app(argc, argv);
     loadRussianQtTexts(app);

@@ -76,14 +76,20 @@ void CookieStore::store(std::string_view setCookie, std::string_view requestHost
     cookie.expiry = expiry.value_or(cookieTimeNever());
 
     const std::string host = cookieHost(requestHost);
-    std::string& domain = parsed->domain;
-    if (!domain.empty() && isPublicSuffix(domain)) {
-        if (domain != host)
+    // The attribute has to fit the host as the request named it, trailing dots included:
+    // "example.org." does not fit "www.example.org". Only the public-suffix list is asked without
+    // them, since "co.uk." is the suffix "co.uk" all the same.
+    const std::string namedHost = asciiLowerCase(requestHost);
+    std::string domain = std::string(withoutTrailingDots(parsed->domain));
+    if (!parsed->domain.empty()) {
+        if (isPublicSuffix(domain)) {
+            if (parsed->domain != namedHost)
+                return;
+            domain.clear();
+        } else if (domain.empty() || !domainMatches(namedHost, parsed->domain)) {
             return;
-        domain.clear();
+        }
     }
-    if (!domain.empty() && !domainMatches(host, domain))
-        return;
     cookie.hostOnly = domain.empty();
     cookie.domain = domain.empty() ? host : domain;
     cookie.path = parsed->path.empty() ? defaultCookiePath(pathOf(requestTarget)) : parsed->path;

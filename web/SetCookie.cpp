@@ -137,9 +137,6 @@ std::optional<SetCookie> parseSetCookie(std::string_view setCookie) {
             cookie.secure = true;
         }
     }
-    // "co.uk." names the same domain as "co.uk": without its trailing dots a public suffix is
-    // known for what it is.
-    cookie.domain = std::string(withoutTrailingDots(cookie.domain));
     return cookie;
 }
 

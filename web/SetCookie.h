@@ -14,7 +14,7 @@ using CookieClock = std::chrono::system_clock;
 struct SetCookie {
     std::string name;
     std::string value;
-    std::string domain; // lower case, without a leading dot or trailing dots; empty for none
+    std::string domain; // lower case, without a leading dot; trailing dots kept; empty for none
     std::string path;   // empty for none, or for one that does not start with "/"
     bool secure = false;
     // The last valid Max-Age: zero for zero or a negative number, seconds::max() for one too large

@@ -4,11 +4,13 @@
 
 #include "BusyCursor.h"
 #include "ButtonKeys.h"
-#include "Cp1251.h"
+#include "FeedAddress.h"
 #include "FormFrame.h"
+#include "KeyringDigest.h"
 #include "OffThreadWait.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
+#include "Wipe.h"
 
 #include <QDesktopServices>
 #include <QPixmap>
@@ -50,13 +52,17 @@ void TForm2::Button4Click() {
 
 void TForm2::Button3Click() {
     const BusyCursor busy;
-    // The settings go into the address as they are; the password digest is never shown.
-    const QString address = settings_.serviceBaseAddress +
-                            QStringLiteral("/agent.php?cf=main&blogin=") + settings_.accountLogin +
-                            QStringLiteral("&bpass=") + settings_.passwordDigest +
-                            QStringLiteral("&rnd=121");
-    const std::string wireAddress = cp1251::encode(address);
-    // The request runs off the user-interface thread, which keeps the windows alive meanwhile.
-    const std::string reply = runOffThread([&] { return feedClient_.Get(wireAddress); });
+    // The login goes percent-encoded, so that no login can change the request; the password
+    // digest is never shown, and the address holding it is wiped once sent. Waiting for the
+    // digest from the keyring and the request itself run off the user-interface thread, which
+    // keeps the windows alive meanwhile.
+    const std::string reply = runOffThread([this] {
+        QString digest = feedDigest(settings_);
+        std::string address =
+            feedAddress(settings_.serviceBaseAddress, settings_.accountLogin, digest);
+        wipe(digest);
+        const WipedOnExit wipedAddress(address);
+        return feedClient_.Get(address);
+    });
     Memo1->addLine(reply);
 }

@@ -1,6 +1,9 @@
 // POSIX terminal handling (termios) for the password prompt.
 #include "TerminalPassword.h"
 
+#include "CommandLine.h"
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -11,7 +14,12 @@ namespace {
 
 termios savedTerminal;
 
-// Ctrl+C at the prompt must not leave the terminal without echo.
+// Every signal that ends the program by default and can be caught: none of them may leave the
+// terminal without echo.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGQUIT, SIGHUP,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
+constexpr int kSignalCount = int(sizeof kEndingSignals / sizeof kEndingSignals[0]);
+
 extern "C" void restoreTerminalAndDie(int signal) {
     tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
     std::signal(signal, SIG_DFL);
@@ -26,25 +34,31 @@ public:
         termios quiet = savedTerminal;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ECHONL;
-        previousInt_ = std::signal(SIGINT, restoreTerminalAndDie);
-        previousTerm_ = std::signal(SIGTERM, restoreTerminalAndDie);
+        struct sigaction restore = {};
+        restore.sa_handler = restoreTerminalAndDie;
+        sigemptyset(&restore.sa_mask);
+        for (int i = 0; i < kSignalCount; ++i) {
+            // A signal the caller chose to ignore stays ignored.
+            installed_[i] = sigaction(kEndingSignals[i], nullptr, &previous_[i]) == 0 &&
+                            previous_[i].sa_handler != SIG_IGN &&
+                            sigaction(kEndingSignals[i], &restore, nullptr) == 0;
+        }
         active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
     }
     ~EchoOff() {
         if (active_)
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
-        if (previousInt_ != SIG_ERR) {
-            std::signal(SIGINT, previousInt_);
-            std::signal(SIGTERM, previousTerm_);
-        }
+        for (int i = 0; i < kSignalCount; ++i)
+            if (installed_[i])
+                sigaction(kEndingSignals[i], &previous_[i], nullptr);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
 private:
     bool active_ = false;
-    void (*previousInt_)(int) = SIG_ERR;
-    void (*previousTerm_)(int) = SIG_ERR;
+    bool installed_[kSignalCount] = {};
+    struct sigaction previous_[kSignalCount] = {};
 };
 
 } // namespace
@@ -52,7 +66,15 @@ private:
 std::shared_ptr<void> promptWithEchoOff(const QString& prompt) {
     if (isatty(STDIN_FILENO) == 0)
         return nullptr;
-    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fputs(forTerminal(prompt, true).constData(), stderr);
     std::fflush(stderr);
     return std::make_shared<EchoOff>();
+}
+
+long readStandardInput(char* buffer, long size) {
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, size_t(size));
+        if (got >= 0 || errno != EINTR)
+            return long(got);
+    }
 }

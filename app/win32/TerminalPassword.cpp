@@ -1,6 +1,10 @@
 // Windows console handling for the password prompt: echo off through the console mode.
 #include "TerminalPassword.h"
 
+#include "CommandLine.h"
+
+#include <io.h>
+
 #include <cstdio>
 #include <memory>
 #include <windows.h>
@@ -35,7 +39,11 @@ std::shared_ptr<void> promptWithEchoOff(const QString& prompt) {
     DWORD mode = 0;
     if (input == INVALID_HANDLE_VALUE || input == nullptr || GetConsoleMode(input, &mode) == 0)
         return nullptr;
-    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fputs(forTerminal(prompt, true).constData(), stderr);
     std::fflush(stderr);
     return std::make_shared<EchoOff>(input);
+}
+
+long readStandardInput(char* buffer, long size) {
+    return long(_read(0, buffer, unsigned(size)));
 }

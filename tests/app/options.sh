@@ -144,8 +144,8 @@ start_agent KVILON_LOGIN=me
 expect_startup_line "start-up without a keyring answering" \
   'kvilon-agent: связка ключей рабочего стола[^\n]*; пароль не задан'
 
-# A session bus that takes the connection and never answers: start-up waits for the keyring a
-# few seconds at most, says so in one line and goes on; --show-settings likewise.
+# A session bus that takes the connection and never answers: --show-settings waits for the
+# keyring five seconds at most, says so in one line and goes on.
 python3 -c '
 import socket, sys, time
 listener = socket.socket(socket.AF_UNIX)
@@ -161,8 +161,10 @@ run "show settings: the keyring never answers" 0 '.*password_md5 = не зада
   'kvilon-agent: связка ключей рабочего стола не ответила за 5 с; пароль не задан\n' \
   KVILON_LOGIN=me DBUS_SESSION_BUS_ADDRESS=unix:path=$work/silent-bus -- --show-settings
 start_agent KVILON_LOGIN=me DBUS_SESSION_BUS_ADDRESS=unix:path=$work/silent-bus
-expect_startup_line "start-up while the keyring never answers" \
-  'kvilon-agent: связка ключей рабочего стола не ответила за 5 с; пароль не задан'
+# Start-up finds the bus silent before it makes its windows and goes on without it: the keyring
+# then fails at once, beside the window.
+expect_startup_line "start-up while the bus never answers" \
+  'kvilon-agent: сессионная шина D-Bus не ответила за 1 с: программа работает без неё [^\n]*(\nkvilon-agent: связка ключей рабочего стола [^\n]*; пароль не задан)?'
 kill "$bus_pid"
 wait "$bus_pid" 2>/dev/null
 bus_pid=

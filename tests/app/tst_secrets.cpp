@@ -46,7 +46,8 @@ private slots:
     void programsOpenedByTheAgentInheritNoDigest() {
         qputenv("KVILON_PASSWORD_MD5", kDigest.toUpper());
         qputenv("KVILON_LOGIN", "me");
-        const SettingsInput input = SettingsInput::fromProcess(nullptr);
+        const SettingsInput input =
+            SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable));
         QVERIFY(!qEnvironmentVariableIsSet("KVILON_PASSWORD_MD5"));
         QCOMPARE(readSettings(input).settings.passwordDigest, QString::fromLatin1(kDigest));
 

@@ -2,6 +2,7 @@
 #include "Agent.h"
 #include "CommandError.h"
 #include "IdExceptions.h"
+#include "KeyringDigest.h"
 #include "OffscreenActivation.h"
 #include "RecordingBoxes.h"
 #include "Shell.h"
@@ -276,6 +277,40 @@ private slots:
             }
         });
         QCOMPARE(boxes.errors, errors);
+    }
+
+    // A server that echoes the request line puts the feed address, digest and all, into its
+    // status line; the box shows stars in its place, whether the settings or the keyring gave it.
+    void failureMessageNeverShowsTheDigest_data() {
+        QTest::addColumn<bool>("fromKeyring");
+        QTest::newRow("digest from the settings") << false;
+        QTest::newRow("digest from the keyring") << true;
+    }
+    void failureMessageNeverShowsTheDigest() {
+        QFETCH(bool, fromKeyring);
+        const QString digest = QStringLiteral("0123456789abcdef0123456789abcdef");
+        Settings settings;
+        if (fromKeyring) {
+            settings.keyringDigest = std::make_shared<KeyringDigest>(
+                [digest] { return digest; }, std::chrono::seconds(5), nullptr);
+            QCOMPARE(feedDigest(settings), digest);
+        } else {
+            settings.passwordDigest = digest;
+        }
+        RecordingBoxes boxes;
+        Shell shell(settings, boxes, activateWithoutWindowManager);
+        shell.runCommand([] {
+            throw EIdHTTPProtocolException("HTTP/1.0 400 Bad request syntax ('GET /agent.php?"
+                                           "cf=main&blogin=me HTTP/1.0&bpass=0123456789ABCDEF"
+                                           "0123456789abcdef&rnd=121 HTTP/1.1')",
+                                           400, "");
+        });
+        QCOMPARE(boxes.errors, QStringList{QStringLiteral(
+                                   "HTTP/1.0 400 Bad request syntax ('GET /agent.php?cf=main&"
+                                   "blogin=me HTTP/1.0&bpass=********&rnd=121 HTTP/1.1')")});
+        QCOMPARE(withoutDigest(QStringLiteral("no digest here"), settings),
+                 QStringLiteral("no digest here"));
+        QCOMPARE(withoutDigest(QStringLiteral("x"), Settings{}), QStringLiteral("x"));
     }
 
     void badSettingEndsStartUpWithTheFailureBox() {

@@ -2,6 +2,7 @@
 // author, settings or addons), for looking at the windows on a platform the tests cannot see,
 // such as Wine. Not a test: nothing is checked.
 #include "Agent.h"
+#include "ProcessSecrets.h"
 #include "Shell.h"
 #include "WindowFont.h"
 
@@ -18,8 +19,10 @@ int main(int argc, char** argv) {
     const auto form = forms.find(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
     QtMessageBoxes boxes;
     // The settings file and the environment as the agent reads them; no keyring.
-    return runAgent(app, boxes, SettingsInput::fromProcess(nullptr), [&](Shell& shell) {
-        if (form != forms.end())
-            shell.showForm(form->second);
-    });
+    return runAgent(app, boxes,
+                    SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable)),
+                    [&](Shell& shell) {
+                        if (form != forms.end())
+                            shell.showForm(form->second);
+                    });
 }

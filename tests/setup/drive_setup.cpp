@@ -4,6 +4,7 @@
 //   drive_setup LOGIN PASSWORD
 #include "AccountSetupDialog.h"
 #include "PasswordKeyring.h"
+#include "ProcessSecrets.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,7 +17,8 @@
 using namespace std::chrono_literals;
 
 int main(int argc, char** argv) {
-    const SettingsInput input = SettingsInput::fromProcess(nullptr);
+    const SettingsInput input =
+        SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable));
     QApplication app(argc, argv);
     if (argc != 3)
         return 2;

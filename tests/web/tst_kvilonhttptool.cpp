@@ -22,8 +22,11 @@ struct Run {
 
 // Runs the tool; with `addressSpace` (POSIX only), its address space is limited to that many
 // bytes.
-Run runTool(const QStringList& arguments, quint64 addressSpace = 0) {
+Run runTool(const QStringList& arguments, quint64 addressSpace = 0,
+            const QString& outputFile = QString()) {
     QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
 #ifdef Q_OS_UNIX
     if (addressSpace > 0)
         process.setChildProcessModifier([addressSpace] {
@@ -58,6 +61,10 @@ class KvilonHttpToolTest : public QObject {
 private slots:
     void getsOnOneConnection();
     void posts();
+#ifdef Q_OS_LINUX
+    void failsWhenTheBodyCannotBeWritten_data();
+    void failsWhenTheBodyCannotBeWritten();
+#endif
     void postsInLoop();
     void printsFailures_data();
     void printsFailures();
@@ -78,6 +85,25 @@ void KvilonHttpToolTest::getsOnOneConnection() {
     QCOMPARE(server.connectionCount(), std::size_t(1));
     QCOMPARE(server.requests(0).size(), std::size_t(3));
 }
+
+#ifdef Q_OS_LINUX
+// A body that does not reach its reader (here a full disk) is a failure, large or small.
+void KvilonHttpToolTest::failsWhenTheBodyCannotBeWritten_data() {
+    QTest::addColumn<int>("size");
+    QTest::newRow("100 KB") << 100 * 1024;
+    QTest::newRow("3 bytes") << 3;
+}
+
+void KvilonHttpToolTest::failsWhenTheBodyCannotBeWritten() {
+    QFETCH(int, size);
+    ScriptedServer server({{readRequest(), send(okReply(std::string(size_t(size), 'b')))}});
+    const Run run = runTool({"get", url(server)}, 0, QStringLiteral("/dev/full"));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith("Cannot write the body to standard output: ") &&
+                 run.err.endsWith(".\n") && run.err.count('\n') == 1,
+             run.err.constData());
+}
+#endif
 
 void KvilonHttpToolTest::posts() {
     ScriptedServer server({{readRequest(), send(okReply("digest"))}});

@@ -80,7 +80,7 @@ void SetCookieTest::parses_data() {
         // Domain.
         {"domain in lower case without the leading dot", "a=1; domain=.Example.COM",
          "a=1 domain=example.com"},
-        {"domain without trailing dots", "a=1; Domain=co.uk..", "a=1 domain=co.uk"},
+        {"domain keeps its trailing dots", "a=1; Domain=co.uk..", "a=1 domain=co.uk.."},
         {"empty domain ignored", "a=1; Domain=x.test; Domain=", "a=1 domain=x.test"},
         {"domain of one dot clears an earlier one", "a=1; Domain=x.test; Domain=.", "a=1"},
         {"last domain counts", "a=1; Domain=x.test; Domain=y.test", "a=1 domain=y.test"},

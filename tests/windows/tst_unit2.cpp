@@ -1,6 +1,7 @@
 // The account window: its layout table and frame, where each command leads, and the agent feed
 // against a scripted server on 127.0.0.1.
 #include "FakeHost.h"
+#include "KeyringDigest.h"
 #include "LayoutCheck.h"
 #include "Memo.h"
 #include "ScriptedServer.h"
@@ -13,10 +14,13 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QUrl>
+#include <atomic>
+#include <string>
 
 Q_DECLARE_METATYPE(ControlRow)
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::string_literals;
 
 // Receives the addresses that would have gone to the default browser.
 class UrlRecorder : public QObject {
@@ -210,9 +214,17 @@ private slots:
         QTest::addColumn<QByteArray>("query");
         QTest::newRow("Latin login")
             << u"agent7"_s << QString::fromLatin1(kDigest) << "blogin=agent7&bpass="_ba + kDigest;
-        QTest::newRow("Cyrillic login goes as Windows-1251 bytes")
+        QTest::newRow("Cyrillic login goes as its Windows-1251 bytes, percent-encoded")
             << u"Вася"_s << QString::fromLatin1(kDigest)
-            << "blogin=\xc2\xe0\xf1\xff&bpass="_ba + kDigest;
+            << "blogin=%C2%E0%F1%FF&bpass="_ba + kDigest;
+        QTest::newRow("a number sign cannot cut the query")
+            << u"me#x"_s << QString::fromLatin1(kDigest) << "blogin=me%23x&bpass="_ba + kDigest;
+        QTest::newRow("a space cannot break the request line")
+            << u"me HTTP/1.0"_s << QString::fromLatin1(kDigest)
+            << "blogin=me%20HTTP%2F1.0&bpass="_ba + kDigest;
+        QTest::newRow("an ampersand cannot add a second bpass")
+            << u"me&bpass=0"_s << QString::fromLatin1(kDigest)
+            << "blogin=me%26bpass%3D0&bpass="_ba + kDigest;
         QTest::newRow("empty settings") << QString() << QString() << "blogin=&bpass="_ba;
     }
     void feedRequestOnTheWire() {
@@ -263,6 +275,37 @@ private slots:
         for (const QLabel* label : window.form.findChildren<QLabel*>())
             captionsAfter << label->text();
         QCOMPARE(captionsAfter, captions);
+    }
+
+    // The keyring's digest is read beside the window; when a read gives none (locked, no
+    // answer), the next feed request asks again, and the request after an unlock carries it.
+    void keyringDigestIsAskedForAgainAfterNone() {
+        ScriptedServer server(
+            {{readRequest(), send(okReply("first"))}, {readRequest(), send(okReply("second"))}});
+        Settings settings = accountSettings(server.url(""));
+        settings.passwordDigest.clear();
+        std::atomic<int> reads{0};
+        QStringList notes;
+        settings.keyringDigest = std::make_shared<KeyringDigest>(
+            [&reads]() -> QString {
+                if (++reads == 1)
+                    throw ECommandError(u"связка ключей заперта"_s);
+                return QString::fromLatin1(kDigest);
+            },
+            std::chrono::seconds(5), [&notes](const QString& note) { notes << note; });
+        AccountWindow window(settings);
+        window.show();
+        window.click("Button3");
+        window.click("Button3");
+        QCOMPARE(window.host.errors, QStringList());
+        const std::vector<std::string> requests = server.allRequests();
+        QCOMPARE(requests.size(), size_t(2));
+        QVERIFY(requests.at(0).starts_with("GET /agent.php?cf=main&blogin=agent7&bpass=&rnd=121 "));
+        QVERIFY(requests.at(1).starts_with("GET /agent.php?cf=main&blogin=agent7&bpass="s +
+                                           kDigest + "&rnd=121 "));
+        QCOMPARE(reads.load(), 2);
+        QCOMPARE(notes, QStringList{u"связка ключей заперта"_s});
+        QCOMPARE(settings.keyringDigest->peek(), QString::fromLatin1(kDigest));
     }
 
     void windows1251ReplyIsShownInCyrillic() {

@@ -11,11 +11,13 @@
 //
 // --body-limit sets the most bytes of a reply body the instance keeps (64 MiB by default).
 #include "TIdHTTP.h"
+#include "TerminalText.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
@@ -47,24 +49,7 @@ std::string asErrorBoxShowsIt(std::string message) {
 // end, and every other control byte (C0, DEL and C1) a visible \xHH escape; a backslash is
 // doubled so that an escape cannot be forged.
 std::string forTerminal(const std::string& message) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string shown;
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(message[i]);
-        if (byte == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
-            shown += '\n';
-            ++i;
-        } else if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) {
-            shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 0x0F];
-        } else if (byte == '\\') {
-            shown += "\\\\";
-        } else {
-            shown += static_cast<char>(byte);
-        }
-    }
-    return shown;
+    return terminal::escaped(message, terminal::Encoding::SingleByte, terminal::LineBreaks::CrLf);
 }
 
 bool parseCount(const char* text, long& count) {
@@ -130,8 +115,12 @@ int run(int argc, char** argv) {
     std::string body;
     for (long i = 0; i < count; ++i)
         body = post ? client.Post(address, lines) : client.Get(address);
-    std::fwrite(body.data(), 1, body.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    // A body that did not reach its reader is a failure, as a full disk is.
+    const bool written = std::fwrite(body.data(), 1, body.size(), stdout) == body.size();
+    if (std::fflush(stdout) != 0 || !written || std::ferror(stdout) != 0)
+        return fail(std::string("Cannot write the body to standard output: ") +
+                    std::strerror(errno));
+    return 0;
 }
 
 } // namespace

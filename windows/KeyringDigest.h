@@ -1,0 +1,53 @@
+// The password digest that the desktop keyring holds, read beside the windows: start-up asks for
+// it on a thread of its own and goes on at once; the feed request takes it, waiting up to the
+// bound for a read still under way, and asks again when the last read gave none (the keyring was
+// locked and the prompt dismissed, it did not answer, nothing was stored yet). Safe to use from
+// any thread.
+#pragma once
+
+#include "Settings.h"
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class KeyringDigest {
+public:
+    // Returns the digest; throws ECommandError, whose message is the note to give, when there is
+    // none. Runs on a thread of its own and must end within about the bound.
+    using Reader = std::function<QString()>;
+    // Given the note of a read that gave no digest; called on the reading thread.
+    using Notice = std::function<void(const QString& note)>;
+
+    KeyringDigest(Reader reader, std::chrono::milliseconds bound, Notice notice);
+    ~KeyringDigest();
+    KeyringDigest(const KeyringDigest&) = delete;
+    KeyringDigest& operator=(const KeyringDigest&) = delete;
+
+    // Starts a read unless the digest is held or a read is under way; returns at once.
+    void startReading();
+    // The digest, or an empty text when the keyring gives none within the bound.
+    QString take();
+    // The digest if it is held now, without waiting or asking; empty otherwise.
+    QString peek() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// The digest the feed request sends: the one the settings hold, else the keyring's.
+QString feedDigest(const Settings& settings);
+
+// Keyring work that may still run on a thread the program no longer waits for. While any does,
+// the process ends without running its static destructors (see main), which that thread could
+// otherwise find gone or wait for.
+class KeyringWork {
+public:
+    KeyringWork();
+    ~KeyringWork();
+    KeyringWork(const KeyringWork&) = delete;
+    KeyringWork& operator=(const KeyringWork&) = delete;
+    static bool anyRunning();
+};
