@@ -22,13 +22,16 @@ set_source_files_properties("${PROJECT_BINARY_DIR}/kvilon-agent.rc" PROPERTIES
   OBJECT_DEPENDS "${KVILON_ICON}")
 target_sources(kvilon-agent PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")
 target_sources(kvilon-agent-setup PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")
+add_dependencies(kvilon-agent-console kvilon_icon)
+target_sources(kvilon-agent-console PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")
 # A window program: no console window opens beside it.
 set_target_properties(kvilon-agent PROPERTIES WIN32_EXECUTABLE ON)
 
 # Everything goes into one folder: the executable, the DLLs it loads, and Qt's plugins in the
 # sub-folders Qt looks for beside the executable.
 # The account set-up tool goes beside the agent.
-install(TARGETS kvilon-agent kvilon-agent-setup RUNTIME DESTINATION .)
+# kvilon-agent.com, the console companion for the options, goes beside kvilon-agent.exe.
+install(TARGETS kvilon-agent kvilon-agent-console kvilon-agent-setup RUNTIME DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
         DESTINATION .)
 # The windows platform, and JPEG for the banners.
