@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Types a password at a console prompt, as a user would: runs the command on a pseudo-terminal
 (Wine gives a Windows program a console there), waits for the prompt, types the password and
-Enter, and prints the exit code; the transcript goes to TRANSCRIPT. Every wait is bounded.
+Enter, and prints the exit code; the transcript goes to TRANSCRIPT without the terminal's control
+sequences (Wine's console draws each character between cursor sequences, and a space as a cursor
+move). Every wait is bounded.
   console-password.py TRANSCRIPT PROMPT PASSWORD COMMAND...
 """
 import os
 import pty
+import re
 import select
 import signal
 import sys
@@ -17,13 +20,18 @@ if pid == 0:
     os.execvp(command[0], command)
 
 seen = b""
+CONTROL = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
+
+
+def shown():
+    return CONTROL.sub(b"", seen)
 
 
 def read_until(wanted, seconds):
     global seen
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        if wanted is not None and wanted in seen:
+        if wanted is not None and wanted in shown():
             return True
         ready, _, _ = select.select([fd], [], [], 0.2)
         if ready:
@@ -37,7 +45,7 @@ def read_until(wanted, seconds):
     return False
 
 
-prompted = read_until(prompt.encode(), 60)
+prompted = read_until(prompt.strip().encode(), 60)
 if prompted:
     time.sleep(0.5)
     os.write(fd, password.encode() + b"\r")
@@ -54,5 +62,5 @@ if code is None:
     os.waitpid(pid, 0)
     code = "hung"
 with open(transcript_path, "wb") as transcript:
-    transcript.write(seen)
+    transcript.write(shown())
 print(code if prompted else "no prompt")
