@@ -65,6 +65,7 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
         }
     } catch (const ESettingsError& failure) {
         printError(failure.message());
+        prepareStartupFailureBox(app);
         boxes.startupFailure(startupFailureText("ESettingsError", failure.message()));
         return 1;
     }

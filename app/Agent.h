@@ -30,3 +30,6 @@ QIcon programIcon();
 
 // True when there is a display to show windows on (or Qt is told which platform to use).
 bool hasDisplay();
+// Readies the start-up failure box, shown before the windows' look is applied: on Windows it gets
+// that look, as the default face there is a serif one; elsewhere the desktop's own look stays.
+void prepareStartupFailureBox(QApplication& app);

@@ -17,7 +17,7 @@
 namespace {
 
 void print(std::FILE* stream, const QString& text) {
-    std::fputs(forTerminal(text, false).constData(), stream);
+    writeText(stream, forTerminal(text, false));
 }
 
 // The arguments the window toolkit takes out itself when the application object is made, each
@@ -146,12 +146,11 @@ QByteArray forTerminal(const QString& text, bool oneLine) {
     const std::string shown = terminal::escaped(
         std::string_view(utf8.constData(), size_t(utf8.size())), terminal::Encoding::Utf8,
         oneLine ? terminal::LineBreaks::Escaped : terminal::LineBreaks::Lf);
-    return QString::fromStdString(shown).toLocal8Bit();
+    return QByteArray::fromStdString(shown);
 }
 
 void printError(const QString& text) {
-    std::fputs((forTerminal(QStringLiteral("kvilon-agent: ") + text, true) + '\n').constData(),
-               stderr);
+    writeText(stderr, forTerminal(QStringLiteral("kvilon-agent: ") + text, true) + '\n');
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <cstdio>
+
 class PasswordKeyring;
 struct SettingsInput;
 
@@ -30,9 +32,13 @@ int runCommandLine(const QStringList& arguments, const SettingsInput& input,
 // terminal.
 void printError(const QString& text);
 
-// The text as the program writes it to a terminal: control characters as escapes; line feeds
-// stay line breaks unless oneLine.
+// The text as the program writes it to a terminal, in UTF-8: control characters as escapes; line
+// feeds stay line breaks unless oneLine.
 QByteArray forTerminal(const QString& text, bool oneLine);
+
+// Writes UTF-8 text to the stream. A Windows console gets it as UTF-16, whatever its code page;
+// a pipe, a file or a POSIX terminal gets the UTF-8 bytes.
+void writeText(std::FILE* stream, const QByteArray& utf8);
 
 // Lets the options' output and the password prompt reach the terminal the program was started
 // from. A Windows window program has no console of its own; elsewhere this does nothing.

@@ -32,7 +32,7 @@ void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, 
             new QSpacerItem(minimumBoxWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
             grid->rowCount(), 0, 1, grid->columnCount());
     if (offTaskbar)
-        keepOffTaskbar(&box);
+        keepBoxOffTaskbar(&box, QApplication::activeWindow());
     box.exec();
 }
 

@@ -51,8 +51,8 @@ QByteArray readPasswordLine(const QString& prompt) {
     throw ECommandError(QStringLiteral("не удалось прочитать пароль со стандартного ввода"));
 }
 
-QString passwordDigest(const QByteArray& localText) {
-    QString password = QString::fromLocal8Bit(localText);
+QString passwordDigest(const QByteArray& line) {
+    QString password = passwordLineText(line);
     try {
         QString digest = passwordDigestOf(password);
         wipe(password);

@@ -7,6 +7,9 @@
 #include "ProcessSecrets.h"
 #include "SessionBus.h"
 #include "WindowFont.h"
+#ifdef KVILON_CONSOLE_COMPANION
+#include "WindowProgram.h"
+#endif
 
 #include <QApplication>
 #include <chrono>
@@ -32,6 +35,12 @@ int finish(int code) {
 }
 
 int run(int argc, char** argv) {
+#ifdef KVILON_CONSOLE_COMPANION
+    // The windows are the window program's: it starts with the environment as it came, the
+    // password digest's variable included.
+    if (classifyArguments(argc, argv) != ArgumentKind::Options)
+        return startWindowProgram();
+#endif
     // Before anything reads the password digest: no core file and no debugger may see it.
     makeProcessUndumpable();
     // Taken out of the environment before the application object exists: creating it may start

@@ -22,13 +22,16 @@ set_source_files_properties("${PROJECT_BINARY_DIR}/kvilon-agent.rc" PROPERTIES
   OBJECT_DEPENDS "${KVILON_ICON}")
 target_sources(kvilon-agent PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")
 target_sources(kvilon-agent-setup PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")
+add_dependencies(kvilon-agent-console kvilon_icon)
+target_sources(kvilon-agent-console PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")
 # A window program: no console window opens beside it.
 set_target_properties(kvilon-agent PROPERTIES WIN32_EXECUTABLE ON)
 
 # Everything goes into one folder: the executable, the DLLs it loads, and Qt's plugins in the
 # sub-folders Qt looks for beside the executable.
-# The account set-up tool goes beside the agent (its Start-menu shortcut is still to come).
-install(TARGETS kvilon-agent kvilon-agent-setup RUNTIME DESTINATION .)
+# The account set-up tool goes beside the agent.
+# kvilon-agent.com, the console companion for the options, goes beside kvilon-agent.exe.
+install(TARGETS kvilon-agent kvilon-agent-console kvilon-agent-setup RUNTIME DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
         DESTINATION .)
 # The windows platform, and JPEG for the banners.
@@ -69,8 +72,12 @@ set(CPACK_NSIS_PACKAGE_NAME "Kvilon агент")
 set(CPACK_NSIS_MUI_ICON "${KVILON_ICON}")
 set(CPACK_NSIS_MUI_UNIICON "${KVILON_ICON}")
 set(CPACK_NSIS_INSTALLED_ICON_NAME "kvilon-agent.exe")
-# The Start-menu shortcut, to the executable at the top of the installation.
-set(CPACK_PACKAGE_EXECUTABLES "kvilon-agent;Kvilon агент")
+# The Start-menu shortcuts, to the executables at the top of the installation: the agent and the
+# account set-up tool, named as their Linux desktop entries are.
+set(CPACK_PACKAGE_EXECUTABLES
+    "kvilon-agent;Kvilon агент;kvilon-agent-setup;Kvilon агент — учётная запись")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+# The installer's last page offers to set the account up.
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN "kvilon-agent-setup.exe")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 include(CPack)

@@ -36,7 +36,7 @@ in_addr resolveHost(const std::string& host, std::chrono::milliseconds limit,
     try {
         reply = lookupWithinLimit(lookup, host, limit);
     } catch (const std::system_error& error) {
-        throw socketError(windowsSocketsNumber(error.code().value()));
+        throw lookupThreadFailure(error.code().value());
     }
     if (!reply)
         throw EIdSocketError(wsaTryAgain, lookupTimeoutMessage());

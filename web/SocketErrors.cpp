@@ -106,6 +106,10 @@ int windowsSocketsNumber(int errnoValue) {
 }
 
 int windowsSocketsNumberForLookup(int eaiCode, [[maybe_unused]] int errnoValue) {
+    // Windows' resolver reports Windows Sockets numbers itself; only "no data for the name" is
+    // shown as the name not found, as everywhere.
+    if constexpr (lookupReportsWindowsNumbers)
+        return eaiCode == EAI_NODATA ? wsaHostNotFound : eaiCode;
     switch (eaiCode) {
     case EAI_NONAME:
 #if defined(EAI_NODATA) && EAI_NODATA != EAI_NONAME
@@ -158,6 +162,14 @@ std::string socketErrorDescription(int wsaNumber) {
 std::string socketErrorMessage(int wsaNumber) {
     return "Socket Error # " + std::to_string(wsaNumber) + "\r\n" +
            socketErrorDescription(wsaNumber);
+}
+
+EIdSocketError lookupThreadFailure(int errorValue) {
+    if constexpr (lookupReportsWindowsNumbers)
+        return EIdSocketError(errorValue, "Could not start the host lookup: no thread could be "
+                                          "started (error " +
+                                              std::to_string(errorValue) + ").");
+    return socketError(windowsSocketsNumber(errorValue));
 }
 
 void throwSocketErrorFromErrno(int errnoValue) {

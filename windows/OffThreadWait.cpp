@@ -53,6 +53,12 @@ void waitOffThread(const std::function<void()>& work) {
             std::this_thread::yield();
     }
     --waitDepth;
+    // A request to end that came during the wait interrupted the dispatcher, and the wait's own
+    // processEvents took that interruption; the loop the command runs in would then block for
+    // good (Windows' dispatcher waits for the next message). Interrupting it again lets that
+    // loop look at its end request; a loop that was not asked to end just goes round once more.
+    if (dispatcher)
+        dispatcher->interrupt();
     worker.join();
     if (failure)
         std::rethrow_exception(failure);

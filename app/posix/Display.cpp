@@ -12,3 +12,5 @@ bool hasDisplay() {
     }
     return false;
 }
+
+void prepareStartupFailureBox(QApplication&) {}

@@ -66,7 +66,7 @@ private:
 std::shared_ptr<void> promptWithEchoOff(const QString& prompt) {
     if (isatty(STDIN_FILENO) == 0)
         return nullptr;
-    std::fputs(forTerminal(prompt, true).constData(), stderr);
+    writeText(stderr, forTerminal(prompt, true));
     std::fflush(stderr);
     return std::make_shared<EchoOff>();
 }
@@ -77,4 +77,8 @@ long readStandardInput(char* buffer, long size) {
         if (got >= 0 || errno != EINTR)
             return long(got);
     }
+}
+
+QString passwordLineText(const QByteArray& line) {
+    return QString::fromLocal8Bit(line);
 }

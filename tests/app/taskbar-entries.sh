@@ -4,6 +4,9 @@
 # shell, and reads the window manager's client list with xprop. Exactly one window may lack the
 # skip-taskbar state: the login window, captioned "Kvilon агент (1.0)". Every service is started
 # here and stopped by its pid; every wait is bounded.
+# With KVILON_BOX_OWNED=1 (the Windows build, where a box is owned by the window it belongs to)
+# the box must also be transient for one of the program's shown windows, the one active when it
+# opened.
 #   taskbar-entries.sh ALL_WINDOWS_PROGRAM
 set -euo pipefail
 program=$1
@@ -63,8 +66,28 @@ name=$(xprop -id "$id" _NET_WM_NAME)
 grep -q -F '"Kvilon агент (1.0)"' <<<"$name" || fail "the one entry is $name"
 xprop -id "$id" WM_NAME | grep -q -F 'Kvilon' ||
   fail "the one entry's WM_NAME: $(xprop -id "$id" WM_NAME)"
-# It is the login window, the one of fixed size.
+# It is the login window, the one of fixed size: its minimum size says so, or (Wine gives a
+# window no size hints) its width.
 hints=$(xprop -id "$id" WM_NORMAL_HINTS)
-grep -q 'program specified minimum size: 654 by' <<<"$hints" ||
-  fail "the one entry is not the login window: $hints"
+width=$(xwininfo -id "$id" | sed -n 's/^ *Width: //p')
+grep -q 'program specified minimum size: 654 by' <<<"$hints" || [ "$width" = 654 ] ||
+  fail "the one entry is not the login window ($width px wide): $hints"
 echo "one taskbar entry among $(clients | wc -l) windows: $name"
+
+# Which window each window is transient for, among the program's own windows.
+owned=()
+for id in $(clients); do
+  for_id=$(xprop -id "$id" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*' || true)
+  [ -n "$for_id" ] && clients | grep -qx "$for_id" && owned+=("$id:$for_id")
+done
+echo "windows transient for another of the program's windows: ${owned[*]:-none}"
+if [ "${KVILON_BOX_OWNED:-}" = 1 ]; then
+  [ "${#owned[@]}" -eq 1 ] || fail "${#owned[@]} windows owned by a window of the program, not 1"
+  box=${owned[0]%%:*} owner=${owned[0]#*:}
+  xprop -id "$box" _NET_WM_NAME | grep -q -F '"Kvilon агент (1.0)"' ||
+    fail "the window owned by another is $(xprop -id "$box" _NET_WM_NAME), not the box"
+  # The window that was active when it opened: the last one shown, unless the window manager
+  # kept the activation from it (icewm does under Wine: the addons window stays active).
+  owner_name=$(xprop -id "$owner" _NET_WM_NAME | sed -n 's/^[^"]*"\(.*\)"$/\1/p')
+  echo "the box $box is owned by the program's window $owner \"$owner_name\""
+fi

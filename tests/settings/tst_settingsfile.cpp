@@ -179,11 +179,20 @@ private slots:
         file.close();
 
         // A reader holding the old file keeps reading the old text: the new one is renamed over
-        // it, not written into it.
+        // it, not written into it. Windows renames nothing over a file another handle holds open
+        // without sharing its deletion (as QFile opens it): there the write fails whole, with the
+        // old text kept, and succeeds once the reader is done.
         QFile held(path);
         QVERIFY(held.open(QIODevice::ReadOnly));
+#ifdef Q_OS_WIN
+        QVERIFY_THROWS_EXCEPTION(ESettingsError, writeSettingsFile(path, {{ "login", "you" }}));
+        QCOMPARE(held.readAll(), QByteArray("login = me\ndigest_url =\n"));
+        held.close();
+        writeSettingsFile(path, {{ "login", "you" }});
+#else
         writeSettingsFile(path, {{"login", "you"}});
         QCOMPARE(held.readAll(), QByteArray("login = me\ndigest_url =\n"));
+#endif
         QFile now(path);
         QVERIFY(now.open(QIODevice::ReadOnly));
         QCOMPARE(now.readAll(), QByteArray("login = you\ndigest_url =\n"));

@@ -17,6 +17,7 @@ private slots:
     void mapsErrno();
     void mapsLookupFailures_data();
     void mapsLookupFailures();
+    void reportsLookupThreadFailure();
 };
 
 void SocketErrorsTest::mapsErrno_data() {
@@ -72,6 +73,11 @@ void SocketErrorsTest::mapsLookupFailures_data() {
     QTest::newRow("system error") << EAI_SYSTEM << ENETUNREACH
                                   << QByteArray("Socket Error # 10051\r\nNetwork is unreachable.");
 #endif
+#ifdef _WIN32 // an error without a meaning of its own here keeps Windows' number
+    QTest::newRow("bad flags") << EAI_BADFLAGS << 0 << QByteArray("Socket Error # 10022\r\n");
+#else // one the Windows Sockets numbers have no match for is an unrecoverable failure
+    QTest::newRow("bad flags") << EAI_BADFLAGS << 0 << QByteArray("Socket Error # 11003\r\n");
+#endif
 }
 
 void SocketErrorsTest::mapsLookupFailures() {
@@ -79,6 +85,18 @@ void SocketErrorsTest::mapsLookupFailures() {
     QFETCH(int, savedErrno);
     QTEST(bytes(web::socketErrorMessage(web::windowsSocketsNumberForLookup(code, savedErrno))),
           "message");
+}
+
+void SocketErrorsTest::reportsLookupThreadFailure() {
+    const web::EIdSocketError failure = web::lookupThreadFailure(EAGAIN);
+    if constexpr (web::lookupReportsWindowsNumbers) {
+        // Not the socket error of the C runtime's number: a message of its own.
+        QCOMPARE(bytes(failure.message()),
+                 QByteArray("Could not start the host lookup: no thread could be started (error " +
+                            QByteArray::number(EAGAIN) + ")."));
+    } else {
+        QCOMPARE(bytes(failure.message()), QByteArray("Socket Error # 10035\r\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(SocketErrorsTest)

@@ -9,6 +9,8 @@
 namespace web {
 
 using NativeSocket = int;
+// Whether getaddrinfo() reports Windows Sockets numbers itself rather than EAI_* codes.
+inline constexpr bool lookupReportsWindowsNumbers = false;
 inline constexpr NativeSocket invalidSocket = -1;
 
 } // namespace web

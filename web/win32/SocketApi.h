@@ -15,6 +15,8 @@
 namespace web {
 
 using NativeSocket = SOCKET;
+// Whether getaddrinfo() reports Windows Sockets numbers itself rather than EAI_* codes.
+inline constexpr bool lookupReportsWindowsNumbers = true;
 inline constexpr NativeSocket invalidSocket = INVALID_SOCKET;
 
 class WindowsSockets {

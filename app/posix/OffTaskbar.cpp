@@ -110,3 +110,8 @@ void keepOffTaskbar(QWidget* window) {
     if (window->isVisible())
         skipTaskbar(window);
 }
+
+void keepBoxOffTaskbar(QWidget* box, QWidget*) {
+    // The box is modal to the whole program; the window manager keeps it where the user puts it.
+    keepOffTaskbar(box);
+}
