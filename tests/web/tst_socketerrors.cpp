@@ -88,7 +88,7 @@ void SocketErrorsTest::mapsLookupFailures() {
 }
 
 void SocketErrorsTest::reportsLookupThreadFailure() {
-    const web::EIdSocketError failure = web::lookupThreadFailure(EAGAIN);
+    const auto failure = web::lookupThreadFailure(EAGAIN);
     if constexpr (web::lookupReportsWindowsNumbers) {
         // Not the socket error of the C runtime's number: a message of its own.
         QCOMPARE(bytes(failure.message()),
