@@ -7,6 +7,7 @@
 # it starts (the silent bus, Xvfb) is stopped by its pid.
 #   hostile.sh PATH_TO_KVILON_AGENT [PATH_TO_KVILON_AGENT_SETUP]
 set -uo pipefail
+support=$(cd "$(dirname "$0")/../support" && pwd)
 agent=$1
 setup=${2:-}
 work=$(mktemp -d)
@@ -45,15 +46,7 @@ expect() {
 }
 
 # A session bus that takes every connection and never answers.
-python3 -c '
-import socket, sys
-listener = socket.socket(socket.AF_UNIX)
-listener.bind(sys.argv[1])
-listener.listen(8)
-held = []
-while True:
-    held.append(listener.accept()[0])
-' "$work/silent-bus" &
+python3 "$support/silent-bus.py" "$work/silent-bus" &
 pids+=($!)
 for i in $(seq 100); do [ -S "$work/silent-bus" ] && break; sleep 0.1; done
 silent=(XDG_CURRENT_DESKTOP=KDE DBUS_SESSION_BUS_ADDRESS=unix:path=$work/silent-bus KVILON_LOGIN=me)

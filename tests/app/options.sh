@@ -4,6 +4,7 @@
 # printed on stderr; the digest is gone from its environment block once it has started.
 #   options.sh PATH_TO_KVILON_AGENT
 set -uo pipefail
+support=$(cd "$(dirname "$0")/../support" && pwd)
 agent=$1
 work=$(mktemp -d)
 agent_pid=
@@ -146,15 +147,7 @@ expect_startup_line "start-up without a keyring answering" \
 
 # A session bus that takes the connection and never answers: --show-settings waits for the
 # keyring five seconds at most, says so in one line and goes on.
-python3 -c '
-import socket, sys, time
-listener = socket.socket(socket.AF_UNIX)
-listener.bind(sys.argv[1])
-listener.listen(8)
-held = []
-while True:
-    held.append(listener.accept()[0])
-' "$work/silent-bus" &
+python3 "$support/silent-bus.py" "$work/silent-bus" &
 bus_pid=$!
 for i in $(seq 50); do [ -S "$work/silent-bus" ] && break; sleep 0.1; done
 run "show settings: the keyring never answers" 0 '.*password_md5 = не задан  \(по умолчанию\)\n.*' \
