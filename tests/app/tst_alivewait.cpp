@@ -160,10 +160,10 @@ private slots:
             return 0;
         };
         std::thread::id lookupThread;
-        tcp.resolver = [&](const std::string&) -> ResolverReply {
+        tcp.resolver = [&](const std::string&) -> web::LookupReply {
             lookupThread = std::this_thread::get_id();
             std::this_thread::sleep_for(400ms);
-            return std::vector<IPv4Address>{{127, 0, 0, 1}};
+            return web::LookupReply{0, 0, {{127, 0, 0, 1}}};
         };
         StallMeter meter;
         button(shell.form1(), "BitBtn1")->click();

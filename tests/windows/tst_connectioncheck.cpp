@@ -17,6 +17,9 @@
 #include <mutex>
 
 namespace {
+using web::IPv4Address;
+using web::LookupReply;
+
 const QString kNoConnection = QStringLiteral("Соединение с интернетом отсутствует");
 constexpr std::chrono::milliseconds kShortLimit(200);
 
@@ -44,8 +47,8 @@ struct Calls {
     std::vector<std::size_t> bufferLengths;
 };
 
-HostNameCall hostNameDouble(std::shared_ptr<Calls> calls, int result, QByteArray bytes,
-                            int error = ENAMETOOLONG) {
+web::HostNameCall hostNameDouble(std::shared_ptr<Calls> calls, int result, QByteArray bytes,
+                                 int error = ENAMETOOLONG) {
     return [=](char* buffer, std::size_t length) {
         {
             const std::lock_guard guard(calls->lock);
@@ -60,24 +63,24 @@ HostNameCall hostNameDouble(std::shared_ptr<Calls> calls, int result, QByteArray
 }
 
 // A hanging resolver blocks until `release` is made ready.
-Resolver resolverDouble(std::shared_ptr<Calls> calls, ResolverAnswer answer,
-                        std::shared_future<void> release = {}) {
-    return [=](const std::string& name) -> ResolverReply {
+web::NameLookup resolverDouble(std::shared_ptr<Calls> calls, ResolverAnswer answer,
+                               std::shared_future<void> release = {}) {
+    return [=](const std::string& name) -> LookupReply {
         {
             const std::lock_guard guard(calls->lock);
             calls->resolvedNames.push_back(name);
         }
         switch (answer.kind) {
         case ResolverAnswer::Fails:
-            return std::nullopt;
+            return LookupReply{EAI_NONAME, 0, {}};
         case ResolverAnswer::Hangs:
             // Bounded, so that a missing time limit fails the test instead of hanging it.
             release.wait_for(std::chrono::seconds(10));
-            return std::vector<IPv4Address>{{127, 0, 0, 1}};
+            return LookupReply{0, 0, {{127, 0, 0, 1}}};
         case ResolverAnswer::Replies:
             break;
         }
-        return answer.addresses;
+        return LookupReply{0, 0, answer.addresses};
     };
 }
 
@@ -279,8 +282,8 @@ private slots:
         Settings settings;
         TForm1 form(host, settings);
         form.TcpClient1.hostNameCall = hostNameDouble(calls, 0, "pc");
-        form.TcpClient1.resolver = [=](const std::string&) -> ResolverReply {
-            return std::vector<IPv4Address>{firstAddresses->at((*nextAnswer)++)};
+        form.TcpClient1.resolver = [=](const std::string&) -> LookupReply {
+            return LookupReply{0, 0, {firstAddresses->at((*nextAnswer)++)}};
         };
         clickEnter(form);
         QCOMPARE(host.messages.size(), 1);
@@ -301,7 +304,7 @@ private slots:
         {
             auto client = std::make_unique<TTcpClient>();
             client->hostNameCall = hostNameDouble(calls, 0, "pc");
-            Resolver hanging =
+            web::NameLookup hanging =
                 resolverDouble(calls, {ResolverAnswer::Hangs, {}}, release.get_future().share());
             client->resolver = [hanging, token](const std::string& name) { return hanging(name); };
             token.reset();

@@ -2,34 +2,12 @@
 // It never opens a socket.
 #pragma once
 
+#include "HostName.h"
 #include "NameLookup.h"
 
 #include <chrono>
-#include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
-#include <vector>
-
-using IPv4Address = web::IPv4Address; // network byte order
-
-// What the resolver answers for a name: its IPv4 addresses in the order of the reply, or nothing
-// when the name cannot be resolved.
-using ResolverReply = std::optional<std::vector<IPv4Address>>;
-
-// The platform calls the local-address query rests on, replaceable so that the query can be
-// tried against any host name and any resolver answer.
-using HostNameCall = std::function<int(char* buffer, std::size_t length)>;
-using Resolver = std::function<ResolverReply(const std::string& name)>;
-
-// gethostname(); on failure returns -1 and leaves the code in errno.
-int systemHostName(char* buffer, std::size_t length);
-// The system resolver, asked for IPv4 addresses only.
-ResolverReply systemResolveIPv4(const std::string& name);
-
-// "a.b.c.d", each part in decimal without leading zeros.
-std::string dottedAddress(const IPv4Address& address);
 
 enum class TBlockMode { bmBlocking, bmNonBlocking };
 
@@ -44,8 +22,10 @@ public:
     // Receives the platform's error code when a socket call fails.
     std::function<void(TTcpClient& sender, int socketError)> OnError;
 
-    HostNameCall hostNameCall = systemHostName;
-    Resolver resolver = systemResolveIPv4;
+    // The platform calls the local-address query rests on, replaceable so that the query can be
+    // tried against any host name and any resolver answer.
+    web::HostNameCall hostNameCall = web::systemHostName;
+    web::NameLookup resolver = web::systemLookup;
     // A resolver that gives no answer within this time counts as one that failed, so that a
     // broken name service cannot freeze the windows.
     std::chrono::milliseconds lookupTimeLimit = std::chrono::seconds(5);
@@ -60,7 +40,4 @@ public:
     // and returned unchanged when valid; any other name gives the first address the resolver
     // answers, dotted. Empty when there is none.
     std::string lookupAddress(const std::string& name) const;
-
-private:
-    ResolverReply resolveWithinLimit(const std::string& name) const;
 };

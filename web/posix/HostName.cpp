@@ -1,8 +1,12 @@
 // The computer's host name on POSIX systems.
-#include "TcpClient.h"
+#include "HostName.h"
 
 #include <unistd.h>
+
+namespace web {
 
 int systemHostName(char* buffer, std::size_t length) {
     return ::gethostname(buffer, length);
 }
+
+} // namespace web

@@ -4,24 +4,21 @@
 
 #include "SocketApi.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
 namespace {
+
 constexpr std::size_t kHostNameBufferSize = 256;
-} // namespace
 
-ResolverReply systemResolveIPv4(const std::string& name) {
-    web::LookupReply reply = web::systemLookup(name);
-    if (reply.result != 0)
-        return std::nullopt;
-    return std::move(reply.addresses);
-}
-
-std::string dottedAddress(const IPv4Address& address) {
+// "a.b.c.d", each part in decimal without leading zeros.
+std::string dottedAddress(const web::IPv4Address& address) {
     return std::to_string(address[0]) + '.' + std::to_string(address[1]) + '.' +
            std::to_string(address[2]) + '.' + std::to_string(address[3]);
 }
+
+} // namespace
 
 std::string TTcpClient::localAddress() {
     return lookupAddress(localHostName());
@@ -51,15 +48,10 @@ std::string TTcpClient::lookupAddress(const std::string& name) const {
             return {};
         return name;
     }
-    const ResolverReply reply = resolveWithinLimit(name);
-    if (!reply || reply->empty())
-        return {};
-    return dottedAddress(reply->front());
-}
-
-// A resolver that never answers must not hold the click for ever (see NameLookup.h).
-ResolverReply TTcpClient::resolveWithinLimit(const std::string& name) const {
-    const std::optional<ResolverReply> reply =
+    // A resolver that never answers must not hold the click for ever (see NameLookup.h).
+    const std::optional<web::LookupReply> reply =
         web::lookupWithinLimit(resolver, name, lookupTimeLimit);
-    return reply ? *reply : std::nullopt;
+    if (!reply || reply->result != 0 || reply->addresses.empty())
+        return {};
+    return dottedAddress(reply->addresses.front());
 }
