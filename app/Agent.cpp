@@ -19,11 +19,10 @@
 QString startupFailureText(const char* kind, const QString& message) {
     const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const auto address = quint32(reinterpret_cast<std::uintptr_t>(&runAgent));
-    const QString ending =
-        (message.isEmpty() || message.endsWith(QLatin1Char('.'))) ? QString() : QStringLiteral(".");
-    return QStringLiteral("Exception %1 in module %2 at %3.\r\n%4%5\r\n")
+    return QStringLiteral("Exception %1 in module %2 at %3.\r\n%4\r\n")
         .arg(QString::fromLatin1(kind), module,
-             QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(), message, ending);
+             QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(),
+             withStartupFullStop(message));
 }
 
 QIcon programIcon() {

@@ -98,9 +98,7 @@ QString configuredLogin(const SettingsInput& input) {
     withoutKeyring.keyring = nullptr;
     const SourcedSettings sourced = readSettings(withoutKeyring);
     if (sourced.settings.accountLogin.isEmpty())
-        throw ECommandError(QStringLiteral("логин не задан: впишите login=ЛОГИН в %1 или задайте "
-                                           "переменную KVILON_LOGIN")
-                                .arg(input.filePath));
+        throw ECommandError(missingLoginText(input.filePath));
     return sourced.settings.accountLogin;
 }
 
@@ -261,7 +259,7 @@ int runOptions(const QStringList& arguments, const SettingsInput& input, Passwor
         return 0;
     }
     if (parser.isSet(version)) {
-        print(stdout, QStringLiteral("Kvilon агент 1.0\n"));
+        print(stdout, QStringLiteral("Kvilon агент " KVILON_VERSION "\n"));
         return 0;
     }
     try {

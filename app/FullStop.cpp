@@ -1,7 +1,15 @@
 #include "FullStop.h"
 
+#include "FullStopRule.h"
+
 QString withFullStop(const QString& message) {
-    if (message.isEmpty() || message.back().unicode() <= 0x2E)
+    if (message.isEmpty() || !web::takesFullStop(message.back().unicode()))
+        return message;
+    return message + QLatin1Char('.');
+}
+
+QString withStartupFullStop(const QString& message) {
+    if (message.isEmpty() || message.endsWith(QLatin1Char('.')))
         return message;
     return message + QLatin1Char('.');
 }

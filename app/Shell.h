@@ -18,7 +18,8 @@ class TForm3;
 class TForm4;
 class TForm5;
 
-inline const QString kApplicationTitle = QStringLiteral("Kvilon агент (1.0)");
+// KVILON_VERSION is the project's version, set in CMakeLists.txt.
+inline const QString kApplicationTitle = QStringLiteral("Kvilon агент (" KVILON_VERSION ")");
 
 // Makes a shown window the active one. The program asks the window manager, which activates it;
 // where there is none (tests on Qt's offscreen platform), a stand-in makes it active directly.

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     std::array<std::unique_ptr<QWidget>, 5> windows;
     for (int i = 0; i < 5; ++i) {
         windows[i] = std::make_unique<QWidget>();
-        windows[i]->setWindowTitle(QStringLiteral("Kvilon агент (1.0)"));
+        windows[i]->setWindowTitle(QStringLiteral("Kvilon агент (" KVILON_VERSION ")"));
         windows[i]->resize(sizes[i]);
         const int count = std::atoi(argv[i + 1]);
         for (int n = 0; n < count; ++n) {

@@ -27,14 +27,30 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(KVILON_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 set(KVILON_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}")
+# The manual pages name the version as the project sets it (@PROJECT_VERSION@ in their source).
+# The changelog and the AppStream metadata keep one entry per release, dated, so they are not
+# filled in; their newest entry must name the project's version, or configuring fails.
+file(STRINGS "${KVILON_PACKAGING_DIR}/changelog" kvilon_newest_entry LIMIT_COUNT 1)
+if(NOT kvilon_newest_entry MATCHES "^kvilon-agent \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog has no entry for version ${PROJECT_VERSION} on top")
+endif()
+file(READ "${PROJECT_SOURCE_DIR}/resources/ru.kvilon.agent.metainfo.xml" kvilon_metainfo)
+if(NOT kvilon_metainfo MATCHES "<releases>[ \n]*<release version=\"${PROJECT_VERSION}\" ")
+  message(FATAL_ERROR "the metainfo's newest release is not version ${PROJECT_VERSION}")
+endif()
 set(kvilon_compressed)
 foreach(source changelog kvilon-agent.1 kvilon-agent-setup.1)
+  set(input "${KVILON_PACKAGING_DIR}/${source}")
+  if(source MATCHES "\\.1$")
+    set(input "${PROJECT_BINARY_DIR}/packaging/${source}")
+    configure_file("${KVILON_PACKAGING_DIR}/${source}" "${input}" @ONLY)
+  endif()
   set(compressed "${PROJECT_BINARY_DIR}/packaging/${source}.gz")
   add_custom_command(OUTPUT "${compressed}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/packaging"
     COMMAND sh -c "\"$1\" -9n -c \"$2\" > \"$3\"" sh "${GZIP_PROGRAM}"
-            "${KVILON_PACKAGING_DIR}/${source}" "${compressed}"
-    DEPENDS "${KVILON_PACKAGING_DIR}/${source}"
+            "${input}" "${compressed}"
+    DEPENDS "${input}"
     VERBATIM)
   list(APPEND kvilon_compressed "${compressed}")
 endforeach()

@@ -18,6 +18,15 @@ public:
 
 inline const QString kKeyringService = QStringLiteral("kvilon-agent");
 
+// A message from the keyring or the system, on one line as EKeyringError carries it: control
+// characters become spaces, then each run of white space one space, none at either end.
+inline QString oneLineMessage(QString text) {
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return text.simplified();
+}
+
 class PasswordKeyring {
 public:
     virtual ~PasswordKeyring() = default;

@@ -195,10 +195,15 @@ SettingsReading readEachSetting(const SettingsInput& input) {
     return reading;
 }
 
-QString missingLoginNote(const QString& filePath) {
+QString missingLoginText(const QString& filePath) {
     return QStringLiteral("логин не задан: впишите login=ЛОГИН в %1 или задайте переменную "
-                          "KVILON_LOGIN; учётную запись настраивает kvilon-agent-setup")
-        .arg(filePath.isEmpty() ? settingsFilePath() : filePath);
+                          "KVILON_LOGIN")
+        .arg(filePath);
+}
+
+QString missingLoginNote(const QString& filePath) {
+    return missingLoginText(filePath.isEmpty() ? settingsFilePath() : filePath) +
+           QStringLiteral("; учётную запись настраивает kvilon-agent-setup");
 }
 
 QString settingsFilePath() {

@@ -86,7 +86,10 @@ QString settingProblem(SettingKey key, const QString& value);
 // UTF-8).
 SettingsReading readEachSetting(const SettingsInput& input);
 
-// The note start-up prints when no login is set.
+// What is said when no login is set: where to write one, in the settings file at `filePath`.
+QString missingLoginText(const QString& filePath);
+// The note start-up prints when no login is set: missingLoginText() for the file the settings
+// are read from, and that the set-up tool sets the account up.
 QString missingLoginNote(const QString& filePath);
 
 // $XDG_CONFIG_HOME/kvilon-agent/kvilon-agent.conf (~/.config/... when the variable is unset).

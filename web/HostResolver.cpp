@@ -12,7 +12,7 @@
 namespace web {
 
 std::string lookupTimeoutMessage() {
-    return "Socket Error # " + std::to_string(wsaTryAgain) + "\r\nHost lookup timed out.";
+    return socketErrorMessage(wsaTryAgain, "Host lookup timed out.");
 }
 
 bool isPlainHostName(std::string_view host) {

@@ -151,9 +151,23 @@ std::optional<Clock::time_point> expiryOf(const SetCookie& cookie, Clock::time_p
     return cookie.expires;
 }
 
-bool parseCookieDate(std::string_view text, Clock::time_point& date) {
+namespace {
+
+// The month a date token names by its first three letters, 1 to 12; 0 for none.
+int monthOf(std::string_view token) {
     static constexpr std::string_view months[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (token.size() < 3)
+        return 0;
+    for (int i = 0; i < 12; ++i)
+        if (equalsIgnoringCase(token.substr(0, 3), months[i]))
+            return i + 1;
+    return 0;
+}
+
+} // namespace
+
+bool parseCookieDate(std::string_view text, Clock::time_point& date) {
     bool foundTime = false, foundDay = false, foundMonth = false, foundYear = false;
     int hour = 0, minute = 0, second = 0, day = 0, month = 0, year = 0;
 
@@ -176,14 +190,9 @@ bool parseCookieDate(std::string_view text, Clock::time_point& date) {
         } else if (!foundDay && leadingNumber(token, 1, 2, value, rest)) {
             foundDay = true;
             day = value;
-        } else if (!foundMonth && token.size() >= 3 &&
-                   std::find_if(std::begin(months), std::end(months), [&](std::string_view m) {
-                       return equalsIgnoringCase(token.substr(0, 3), m);
-                   }) != std::end(months)) {
+        } else if (!foundMonth && (value = monthOf(token)) != 0) {
             foundMonth = true;
-            for (int i = 0; i < 12; ++i)
-                if (equalsIgnoringCase(token.substr(0, 3), months[i]))
-                    month = i + 1;
+            month = value;
         } else if (!foundYear && leadingNumber(token, 2, 4, value, rest)) {
             foundYear = true;
             year = value;

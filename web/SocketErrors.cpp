@@ -160,8 +160,11 @@ std::string socketErrorDescription(int wsaNumber) {
 }
 
 std::string socketErrorMessage(int wsaNumber) {
-    return "Socket Error # " + std::to_string(wsaNumber) + "\r\n" +
-           socketErrorDescription(wsaNumber);
+    return socketErrorMessage(wsaNumber, socketErrorDescription(wsaNumber));
+}
+
+std::string socketErrorMessage(int wsaNumber, std::string_view description) {
+    return "Socket Error # " + std::to_string(wsaNumber) + "\r\n" + std::string(description);
 }
 
 EIdSocketError lookupThreadFailure(int errorValue) {

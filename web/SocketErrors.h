@@ -5,6 +5,7 @@
 #include "IdExceptions.h"
 
 #include <string>
+#include <string_view>
 
 namespace web {
 
@@ -26,6 +27,8 @@ std::string socketErrorDescription(int wsaNumber);
 
 // "Socket Error # N", CR LF, and the description of N.
 std::string socketErrorMessage(int wsaNumber);
+// The same with a description of the caller's own, for a failure that is not the system's.
+std::string socketErrorMessage(int wsaNumber, std::string_view description);
 
 inline EIdSocketError socketError(int wsaNumber) {
     return EIdSocketError(wsaNumber, socketErrorMessage(wsaNumber));

@@ -16,13 +16,6 @@
 
 namespace {
 
-QString oneLine(QString text) {
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char(' ');
-    return text.simplified();
-}
-
 // What a finished job left: its error and, for a read, the text it found.
 struct Outcome {
     QKeychain::Error error = QKeychain::NoError;
@@ -112,10 +105,10 @@ void throwUnlessDone(const Outcome& job) {
     case Error::AccessDeniedByUser:
     case Error::AccessDenied:
         throw EKeyringError(QStringLiteral("связка ключей рабочего стола отказала в доступе: ") +
-                            oneLine(job.errorString));
+                            oneLineMessage(job.errorString));
     default:
         throw EKeyringError(QStringLiteral("связка ключей рабочего стола недоступна: ") +
-                            oneLine(job.errorString));
+                            oneLineMessage(job.errorString));
     }
 }
 

@@ -18,7 +18,7 @@ std::wstring targetName(const QString& login) {
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                        FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString message = text ? QString::fromWCharArray(text).simplified() : QString::number(code);
+    QString message = text ? oneLineMessage(QString::fromWCharArray(text)) : QString::number(code);
     LocalFree(text);
     throw EKeyringError(QStringLiteral("хранилище учётных данных Windows недоступно: ") + message);
 }

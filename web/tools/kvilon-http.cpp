@@ -10,6 +10,7 @@
 //                                                COUNT posts on one instance, last body to stdout
 //
 // --body-limit sets the most bytes of a reply body the instance keeps (64 MiB by default).
+#include "FullStopRule.h"
 #include "TIdHTTP.h"
 #include "TerminalText.h"
 
@@ -37,10 +38,9 @@ int usage() {
     return 2;
 }
 
-// The error box's rule: a full stop unless the message is empty or ends in a byte of at most
-// 0x2E (control characters, space and the punctuation up to the full stop).
+// The error box's full stop (see FullStopRule.h), on the message's bytes.
 std::string asErrorBoxShowsIt(std::string message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > 0x2E)
+    if (!message.empty() && web::takesFullStop(static_cast<unsigned char>(message.back())))
         message += '.';
     return message;
 }
