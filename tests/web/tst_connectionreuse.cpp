@@ -34,7 +34,8 @@ const std::string keepAliveReply = okReply("body", "Connection: keep-alive\r\n")
 struct Case {
     const char* name;
     std::vector<Script> scripts;
-    // "get", "post", or "wait" (until the first connection's script has ended).
+    // "get", "post", "wait" (until the first connection's script has ended) or "wait-sent" (until
+    // it has played every step but its last, so that what it sent is waiting at the client).
     std::vector<std::string> operations;
     // "ok" or the failure kind, one per get or post.
     std::vector<QString> outcomes;
@@ -148,7 +149,7 @@ std::vector<Case> cases() {
         {"stray bytes arriving after the reply",
          {{readRequest(), send(reply), send("stray"), awaitClose()},
           {readRequest(), send(okReply("fresh"))}},
-         {"get", "wait-data", "get"},
+         {"get", "wait-sent", "get"},
          {"ok", "ok"},
          {1, 1}},
         {"server closed the idle connection",
@@ -214,30 +215,31 @@ void ConnectionReuseTest::reusesConnection() {
     QFETCH(int, index);
     const Case c = cases()[std::size_t(index)];
     ScriptedServer server(c.scripts);
-    TIdHTTP client;
-    useShortLimits(client);
+    auto client = std::make_unique<TIdHTTP>();
+    useShortLimits(*client);
     std::size_t outcome = 0;
     for (const std::string& operation : c.operations) {
         if (operation == "wait") {
             QVERIFY(server.waitForFinishedConnections(1));
-            QTest::qWait(50);
             continue;
         }
-        if (operation == "wait-data") {
-            QTest::qWait(100);
+        if (operation == "wait-sent") {
+            QVERIFY(server.waitForPlayedSteps(0, c.scripts.front().size() - 1));
             continue;
         }
         const auto result = webtest::failureOf([&] {
             if (operation == "get")
-                client.Get(server.url("/"));
+                client->Get(server.url("/"));
             else
-                client.Post(server.url("/"), {"a=1"});
+                client->Post(server.url("/"), {"a=1"});
         });
         QVERIFY2(outcome < c.outcomes.size(), "more operations than outcomes");
         QCOMPARE(result.kind, c.outcomes[outcome++]);
     }
-    // Let the scripts see the client's closes before counting.
-    QTest::qWait(50);
+    // Once the client has closed its connections and every script has ended, each connection has
+    // recorded all the client sent on it.
+    client.reset();
+    QVERIFY(server.waitForFinishedConnections(server.connectionCount()));
     QCOMPARE(server.connectionCount(), c.requestsPerConnection.size());
     for (std::size_t i = 0; i < c.requestsPerConnection.size(); ++i)
         QCOMPARE(requestCount(server.received(i)), c.requestsPerConnection[i]);
