@@ -1,6 +1,7 @@
 // When an instance keeps its connection, when it opens a new one, and when a request that met a
 // closed connection is sent again: counted on a scripted server's accepted connections.
 #include "ScriptedServer.h"
+#include "ShortLimits.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
 
@@ -11,14 +12,6 @@ using namespace std::chrono_literals;
 using webtest::bytes;
 
 namespace {
-
-void useShortLimits(TIdHTTP& client) {
-    client.limits().lookup = 2000ms;
-    client.limits().connect = 2000ms;
-    client.limits().idle = 2000ms;
-    client.limits().headerBlock = 4000ms;
-    client.limits().failingBody = 300ms;
-}
 
 // Requests that reached a connection, counted by their request lines.
 int requestCount(const std::string& received) {
@@ -216,7 +209,7 @@ void ConnectionReuseTest::reusesConnection() {
     const Case c = cases()[std::size_t(index)];
     ScriptedServer server(c.scripts);
     auto client = std::make_unique<TIdHTTP>();
-    useShortLimits(*client);
+    useShortLimits(*client, shortlimits::kReuse);
     std::size_t outcome = 0;
     for (const std::string& operation : c.operations) {
         if (operation == "wait") {
@@ -250,7 +243,7 @@ void ConnectionReuseTest::closesWhenHostOrPortChanges() {
     ScriptedServer first({twoRequests, twoRequests});
     ScriptedServer second({twoRequests});
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReuse);
     client.Get(first.url("/"));
     client.Get(second.url("/"));
     client.Get(first.url("/"));
