@@ -1,7 +1,7 @@
 // The account window's memo as a user sees it: lines, wrapping and editing. Very long lines are
 // held as several blocks; they must wrap exactly as one block would, before and after edits.
 #include "Memo.h"
-#include "MemoText.h"
+#include "MemoTextModel.h"
 #include "WindowLook.h"
 
 #include <QApplication>
