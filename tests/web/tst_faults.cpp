@@ -29,7 +29,7 @@ constexpr bool kPeakMemoryIsMeaningful = true;
 
 namespace {
 
-// Lets VmHWM measure the peak from now on (Linux 4.0 and later).
+// The descriptors this process holds open, so that a row can show it leaves none behind.
 int openDescriptors() {
     return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
