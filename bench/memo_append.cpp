@@ -10,6 +10,7 @@
 #include "Cp1251.h"
 #include "Memo.h"
 #include "Unit2.h"
+#include "VariedWords.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
 
@@ -19,7 +20,6 @@
 #include <QProcess>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -59,26 +59,16 @@ const Case kCases[] = {
 
 // Feed-like text in Windows-1251: markup, Latin and Cyrillic words.
 std::string reply(const Case& c) {
+    if (c.text == Text::VariedLine)
+        return testtext::variedWords(c.bytes);
     static const char* const words[] = {"<item>",  "\xf1\xee\xee\xe1\xf9\xe5\xed\xe8\xe5",
                                         "alpha",   "\xea\xf0\xe5\xe4\xe8\xf2",
                                         "</item>", "12345"};
     std::string text;
     text.reserve(c.bytes + 64);
     size_t column = 0;
-    std::uint32_t random = 12345;
-    auto next = [&random](std::uint32_t below) {
-        random = random * 1664525u + 1013904223u;
-        return (random >> 8) % below;
-    };
     for (size_t i = 0; text.size() < c.bytes; ++i) {
-        std::string word;
-        if (c.text == Text::VariedLine) {
-            const bool cyrillic = next(2) == 0;
-            for (std::uint32_t n = 1 + next(10); n > 0; --n)
-                word += cyrillic ? char(0xe0 + next(32)) : char('a' + next(26));
-        } else {
-            word = words[i % 6];
-        }
+        std::string word = words[i % 6];
         word += ' ';
         text += word;
         column += word.size();

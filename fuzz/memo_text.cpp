@@ -6,6 +6,7 @@
 // Input: [n] [n bytes of the memo's text, Windows-1251] [the reply]
 #include "Cp1251.h"
 #include "MemoText.h"
+#include "MemoTextModel.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-// The add-line rule and the mapping between the memo's text and its document.
+// The add-line rule in the document's form, and the way back from a paragraph to memo text.
 #include "MemoText.h"
 
 #include "Cp1251.h"
@@ -8,8 +8,6 @@
 namespace memotext {
 
 namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 // Cuts the reply at its first zero byte; true when there was one.
 bool cutAtZero(std::string_view& reply) {
@@ -38,24 +36,9 @@ const std::array<char16_t, 256>& codePage() {
 
 } // namespace
 
-bool lastLineEmpty(QStringView memoText) {
-    return memoText.isEmpty() || memoText.endsWith(kCrLf);
-}
-
-QString addedText(bool lastLineEmpty, std::string_view reply) {
+QString addedDocumentText(bool lastLineEmpty, std::string_view reply) {
     // The memo takes the inserted text as a zero-terminated string, so nothing after a zero
     // byte arrives, not even the line end that was to follow the reply.
-    const bool cut = cutAtZero(reply);
-
-    if (!lastLineEmpty)
-        return kCrLf + cp1251::decode(reply);
-    QString text = cp1251::decode(reply);
-    if (!cut)
-        text += kCrLf;
-    return text;
-}
-
-QString addedDocumentText(bool lastLineEmpty, std::string_view reply) {
     const bool cut = cutAtZero(reply);
     const std::array<char16_t, 256>& units = codePage();
     QString text(qsizetype(reply.size()) + 1, Qt::Uninitialized);
@@ -82,33 +65,6 @@ QString addedDocumentText(bool lastLineEmpty, std::string_view reply) {
         *out++ = QChar::ParagraphSeparator;
     text.truncate(out - text.constData());
     return text;
-}
-
-QString addLine(const QString& memoText, std::string_view reply) {
-    return memoText + addedText(lastLineEmpty(memoText), reply);
-}
-
-QString memoToDocumentText(QStringView memoText) {
-    QString document(memoText.size(), Qt::Uninitialized);
-    QChar* out = document.data();
-    const qsizetype size = memoText.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = memoText[i];
-        if (c == u'\r') {
-            if (i + 1 < size && memoText[i + 1] == u'\n') {
-                *out++ = QChar::ParagraphSeparator;
-                ++i;
-            } else {
-                *out++ = kLoneCarriageReturn;
-            }
-        } else if (c == u'\n') {
-            *out++ = kLoneLineFeed;
-        } else {
-            *out++ = c;
-        }
-    }
-    document.truncate(out - document.constData());
-    return document;
 }
 
 QString documentToMemoText(QStringView paragraph) {

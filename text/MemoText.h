@@ -1,5 +1,6 @@
-// The memo's text rules as plain functions: what one add-line operation adds, and how the memo's
-// text (CR LF line ends, Windows-1251 characters) is held by the Qt document that shows it.
+// The memo's text rules as plain functions: what one add-line operation adds to the Qt document
+// that shows the memo, and how that document holds the memo's text (CR LF line ends,
+// Windows-1251 characters).
 #pragma once
 
 #include <QString>
@@ -14,24 +15,16 @@ namespace memotext {
 inline constexpr char16_t kLoneCarriageReturn = u'\u240D';
 inline constexpr char16_t kLoneLineFeed = u'\u240A';
 
-// True when the memo's last line is empty: the memo is empty or its text ends in CR LF. Only
-// then does a reply start on that line; otherwise it goes on a new line of its own.
-bool lastLineEmpty(QStringView memoText);
-
-// The text that one add-line operation inserts at the very end of the memo: the reply and CR LF
-// when the last line is empty, otherwise CR LF and the reply. The reply is Windows-1251 bytes;
-// everything from its first zero byte on is cut, together with the CR LF that would follow it.
-QString addedText(bool lastLineEmpty, std::string_view reply);
-
-// addedText() as the document holds it (memoToDocumentText), made in one pass for large replies.
+// The text that one add-line operation inserts at the very end of the memo, as the document holds
+// it: the reply and a line end when the memo's last line is empty (the memo is empty or its text
+// ends in CR LF), otherwise a line end and the reply. The reply is Windows-1251 bytes; everything
+// from its first zero byte on is cut, together with the line end that would follow it. In the
+// document a CR LF is the paragraph separator U+2029 and a lone CR or LF its stand-in. Made in one
+// pass, for large replies.
 QString addedDocumentText(bool lastLineEmpty, std::string_view reply);
 
-// The memo's whole text after adding the reply.
-QString addLine(const QString& memoText, std::string_view reply);
-
-// Memo text -> document text: CR LF becomes the paragraph separator U+2029, a lone CR or LF its
-// stand-in. documentToMemoText() undoes it for the text of one paragraph (no separators inside).
-QString memoToDocumentText(QStringView memoText);
+// One paragraph of the document back to memo text: each stand-in becomes the lone CR or LF
+// it shows.
 QString documentToMemoText(QStringView paragraph);
 
 } // namespace memotext

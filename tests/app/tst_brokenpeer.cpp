@@ -7,6 +7,7 @@
 #include "RecordingBoxes.h"
 #include "ScriptedServer.h"
 #include "Shell.h"
+#include "ShortLimits.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
@@ -22,13 +23,6 @@ using namespace scripted;
 using namespace std::chrono_literals;
 
 namespace {
-
-void useShortLimits(TIdHTTP& client) {
-    client.limits().idle = 300ms;
-    client.limits().headerBlock = 800ms;
-    client.limits().reply = 1500ms;
-    client.limits().failingBody = 300ms;
-}
 
 Script brokenPeer(int kind) {
     switch (kind) {
@@ -80,7 +74,7 @@ private slots:
         auto* edit2 = form.findChild<QLineEdit*>("Edit2");
         auto* memo = form.findChild<Memo*>("Memo1");
         const auto shown = [&] { return digest ? edit2->text() : memo->memoText(); };
-        useShortLimits(client);
+        useShortLimits(client, shortlimits::kWindows);
         if (digest) {
             form.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("abc"));
             edit2->setText(QStringLiteral("earlier"));

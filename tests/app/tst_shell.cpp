@@ -8,6 +8,7 @@
 #include "Shell.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "WindowFrames.h"
 #include "WindowLook.h"
 
 #include <QAction>
@@ -79,26 +80,24 @@ private slots:
             QCOMPARE(shell.form(ids[i])->objectName(), names[i]);
     }
 
+    // Each sizeable window the shell makes, before it is shown, against its row of the frames
+    // table (the login window is fixed in size only once shown; tst_unit1 checks it so).
     void windowsStandWhereTheyArePlaced_data() {
         QTest::addColumn<int>("form");
-        QTest::addColumn<QPoint>("position");
-        QTest::addColumn<QSize>("whole");
-        QTest::newRow("account") << int(FormId::Account) << QPoint(539, 348) << QSize(663, 418);
-        QTest::newRow("author") << int(FormId::Author) << QPoint(232, 459) << QSize(705, 440);
-        QTest::newRow("settings") << int(FormId::Settings) << QPoint(806, 398) << QSize(196, 231);
-        QTest::newRow("add-ons") << int(FormId::Addons) << QPoint(597, 240) << QSize(663, 640);
+        QTest::newRow("account") << int(FormId::Account);
+        QTest::newRow("author") << int(FormId::Author);
+        QTest::newRow("settings") << int(FormId::Settings);
+        QTest::newRow("add-ons") << int(FormId::Addons);
     }
     void windowsStandWhereTheyArePlaced() {
         QFETCH(int, form);
-        QFETCH(QPoint, position);
-        QFETCH(QSize, whole);
         RecordingBoxes boxes;
         Shell shell(Settings{}, boxes, activateWithoutWindowManager);
         QWidget* window = shell.form(FormId(form));
-        QCOMPARE(window->pos(), position);
-        QCOMPARE(window->size() + QSize(8, 27), whole);
+        checkFrame(*window);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!window->isVisible());
-        QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     }
 
     void showingAVisibleWindowOnlyBringsItToTheFront() {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QByteArray>
 #include <QColor>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +14,8 @@
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+
+#include <algorithm>
 
 struct FontSpec {
     int pixelSize = 11; // character height: 11 is the window font, "MS Sans Serif" 8 pt
@@ -66,6 +70,21 @@ inline void checkControl(const QWidget* window, const ControlRow& row) {
                                 : window->palette().color(QPalette::Active, QPalette::WindowText);
     const QPalette::ColorRole role = control->foregroundRole();
     QCOMPARE(control->palette().color(QPalette::Active, role), expected);
+}
+
+// Static texts are as large as their text, so a wrong font or wording overflows them. Empty when
+// the label's text fits its box in the label's own font, both by the advance of its characters and
+// by the pixels they cover; otherwise what it needs and what it has.
+inline QByteArray labelOverflow(const QLabel& label) {
+    const QFontMetrics metrics = label.fontMetrics();
+    const int advance = metrics.horizontalAdvance(label.text());
+    const int covered = metrics.boundingRect(label.text()).width();
+    if (advance <= label.width() && covered <= label.width() && metrics.height() <= label.height())
+        return {};
+    return label.objectName().toUtf8() + ": needs " +
+           QByteArray::number(std::max(advance, covered)) + " x " +
+           QByteArray::number(metrics.height()) + ", has " + QByteArray::number(label.width()) +
+           " x " + QByteArray::number(label.height());
 }
 
 // The widgets that Tab visits, in order, starting from the first one in the focus chain.

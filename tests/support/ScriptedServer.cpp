@@ -118,6 +118,13 @@ bool ScriptedServer::waitForFinishedConnections(std::size_t count, milliseconds 
     });
 }
 
+bool ScriptedServer::waitForPlayedSteps(std::size_t index, std::size_t count, milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] {
+        return index < connections_.size() && connections_[index].playedSteps >= count;
+    });
+}
+
 std::uint16_t ScriptedServer::refusedPort() {
     const net::Descriptor descriptor = net::bindLoopback(-1);
     const std::uint16_t port = net::localPort(descriptor);
@@ -255,6 +262,9 @@ void ScriptedServer::play(net::Descriptor descriptor, std::size_t index, Script 
             open = false;
             break;
         }
+        std::lock_guard lock(mutex_);
+        ++connections_[index].playedSteps;
+        changed_.notify_all();
     }
     net::closeSocket(descriptor);
     std::lock_guard lock(mutex_);

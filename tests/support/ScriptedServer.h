@@ -81,6 +81,10 @@ public:
     std::vector<std::string> allRequests() const;
     // Waits until `count` connections have ended their scripts; false after `limit`.
     bool waitForFinishedConnections(std::size_t count, milliseconds limit = milliseconds(5000));
+    // Waits until connection `index` has played the first `count` steps of its script (a send
+    // step has handed all its bytes to the socket); false after `limit`.
+    bool waitForPlayedSteps(std::size_t index, std::size_t count,
+                            milliseconds limit = milliseconds(5000));
 
     // A port on 127.0.0.1 where nothing listens: connecting is refused.
     static std::uint16_t refusedPort();
@@ -89,6 +93,7 @@ private:
     struct Connection {
         std::string received;
         std::vector<std::string> requests;
+        std::size_t playedSteps = 0;
         bool finished = false;
     };
 

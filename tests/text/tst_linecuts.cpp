@@ -1,8 +1,10 @@
 // Where the memo cuts long paragraphs into blocks: every cut must be a place where a wrapped line
 // of the whole paragraph starts, before and after edits, whatever the text. Run on a fixed-width
 // wrap with small block lengths, so that each row is a few hundred characters.
+#include "Cp1251.h"
 #include "FixedWidthWrap.h"
 #include "LineCuts.h"
+#include "VariedWords.h"
 
 #include <QTest>
 
@@ -26,18 +28,7 @@ constexpr int kLineWidth = 20;
 // Words of changing length that do not repeat as a whole, `size` characters in all: runs of up to
 // `spaces` spaces between them, words up to `longestWord` letters long.
 QString variedWords(qsizetype size, int spaces = 1, int longestWord = 9) {
-    QString text;
-    quint32 random = 2024;
-    auto next = [&random](quint32 below) {
-        random = random * 1664525u + 1013904223u;
-        return int((random >> 8) % below);
-    };
-    while (text.size() < size) {
-        for (int n = 1 + next(quint32(longestWord)); n > 0; --n)
-            text += QChar(next(2) ? u'a' + next(26) : 0x430 + next(32));
-        text += QString(1 + next(quint32(spaces)), u' ');
-    }
-    return text.first(size);
+    return cp1251::decode(testtext::variedWords(std::size_t(size), spaces, longestWord));
 }
 
 QString repeated(const QString& piece, qsizetype size) {

@@ -1,6 +1,7 @@
 // The memo's text rules: what one add-line operation makes of the memo's text, and how that text
 // is held by the document that shows it.
 #include "MemoText.h"
+#include "MemoTextModel.h"
 
 #include <QTest>
 

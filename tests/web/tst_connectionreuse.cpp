@@ -1,6 +1,7 @@
 // When an instance keeps its connection, when it opens a new one, and when a request that met a
 // closed connection is sent again: counted on a scripted server's accepted connections.
 #include "ScriptedServer.h"
+#include "ShortLimits.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
 
@@ -11,14 +12,6 @@ using namespace std::chrono_literals;
 using webtest::bytes;
 
 namespace {
-
-void useShortLimits(TIdHTTP& client) {
-    client.limits().lookup = 2000ms;
-    client.limits().connect = 2000ms;
-    client.limits().idle = 2000ms;
-    client.limits().headerBlock = 4000ms;
-    client.limits().failingBody = 300ms;
-}
 
 // Requests that reached a connection, counted by their request lines.
 int requestCount(const std::string& received) {
@@ -34,7 +27,8 @@ const std::string keepAliveReply = okReply("body", "Connection: keep-alive\r\n")
 struct Case {
     const char* name;
     std::vector<Script> scripts;
-    // "get", "post", or "wait" (until the first connection's script has ended).
+    // "get", "post", "wait" (until the first connection's script has ended) or "wait-sent" (until
+    // it has played every step but its last, so that what it sent is waiting at the client).
     std::vector<std::string> operations;
     // "ok" or the failure kind, one per get or post.
     std::vector<QString> outcomes;
@@ -148,7 +142,7 @@ std::vector<Case> cases() {
         {"stray bytes arriving after the reply",
          {{readRequest(), send(reply), send("stray"), awaitClose()},
           {readRequest(), send(okReply("fresh"))}},
-         {"get", "wait-data", "get"},
+         {"get", "wait-sent", "get"},
          {"ok", "ok"},
          {1, 1}},
         {"server closed the idle connection",
@@ -214,30 +208,31 @@ void ConnectionReuseTest::reusesConnection() {
     QFETCH(int, index);
     const Case c = cases()[std::size_t(index)];
     ScriptedServer server(c.scripts);
-    TIdHTTP client;
-    useShortLimits(client);
+    auto client = std::make_unique<TIdHTTP>();
+    useShortLimits(*client, shortlimits::kReuse);
     std::size_t outcome = 0;
     for (const std::string& operation : c.operations) {
         if (operation == "wait") {
             QVERIFY(server.waitForFinishedConnections(1));
-            QTest::qWait(50);
             continue;
         }
-        if (operation == "wait-data") {
-            QTest::qWait(100);
+        if (operation == "wait-sent") {
+            QVERIFY(server.waitForPlayedSteps(0, c.scripts.front().size() - 1));
             continue;
         }
         const auto result = webtest::failureOf([&] {
             if (operation == "get")
-                client.Get(server.url("/"));
+                client->Get(server.url("/"));
             else
-                client.Post(server.url("/"), {"a=1"});
+                client->Post(server.url("/"), {"a=1"});
         });
         QVERIFY2(outcome < c.outcomes.size(), "more operations than outcomes");
         QCOMPARE(result.kind, c.outcomes[outcome++]);
     }
-    // Let the scripts see the client's closes before counting.
-    QTest::qWait(50);
+    // Once the client has closed its connections and every script has ended, each connection has
+    // recorded all the client sent on it.
+    client.reset();
+    QVERIFY(server.waitForFinishedConnections(server.connectionCount()));
     QCOMPARE(server.connectionCount(), c.requestsPerConnection.size());
     for (std::size_t i = 0; i < c.requestsPerConnection.size(); ++i)
         QCOMPARE(requestCount(server.received(i)), c.requestsPerConnection[i]);
@@ -248,7 +243,7 @@ void ConnectionReuseTest::closesWhenHostOrPortChanges() {
     ScriptedServer first({twoRequests, twoRequests});
     ScriptedServer second({twoRequests});
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReuse);
     client.Get(first.url("/"));
     client.Get(second.url("/"));
     client.Get(first.url("/"));

@@ -4,6 +4,7 @@
 // memory, leaving no descriptor open; and a good request on the same instance must then work and go
 // out unchanged, so that nothing of the broken reply reaches the next one.
 #include "ScriptedServer.h"
+#include "ShortLimits.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
 
@@ -28,16 +29,7 @@ constexpr bool kPeakMemoryIsMeaningful = true;
 
 namespace {
 
-void useShortLimits(TIdHTTP& client) {
-    client.limits().lookup = 1000ms;
-    client.limits().connect = 1000ms;
-    client.limits().idle = 500ms;
-    client.limits().headerBlock = 1500ms;
-    client.limits().failingBody = 300ms;
-    client.limits().reply = 3000ms;
-}
-
-// Lets VmHWM measure the peak from now on (Linux 4.0 and later).
+// The descriptors this process holds open, so that a row can show it leaves none behind.
 int openDescriptors() {
     return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
@@ -399,7 +391,7 @@ void FaultsTest::survivesBrokenPeer() {
     {
         ScriptedServer server(c.scripts);
         TIdHTTP client;
-        useShortLimits(client);
+        useShortLimits(client, shortlimits::kFaults);
 
         if (c.operation == Operation::GetAfterIdleEnd ||
             c.operation == Operation::GetOnKeptConnection) {
@@ -427,7 +419,7 @@ void FaultsTest::survivesBrokenPeer() {
 
         QCOMPARE(result.kind, QString(c.kind));
         QCOMPARE(result.kind == "ok" ? bytes(body) : result.message, bytes(c.expected));
-        // Every row is bounded by the short limits above; this only catches a hang.
+        // Every row is bounded by its short limits; this only catches a hang.
         QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
         if (kPeakMemoryIsMeaningful)
             QVERIFY2(held < c.heldLimitKilobytes, qPrintable(QString::number(held)));

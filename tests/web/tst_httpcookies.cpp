@@ -1,6 +1,7 @@
 // Cookies through the client: kept from every reply, sent on the instance's later requests to
 // matching hosts, and never seen by another instance.
 #include "ScriptedServer.h"
+#include "ShortLimits.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
 
@@ -11,12 +12,6 @@ using namespace std::chrono_literals;
 using webtest::bytes;
 
 namespace {
-
-void useShortLimits(TIdHTTP& client) {
-    client.limits().idle = 2000ms;
-    client.limits().headerBlock = 4000ms;
-    client.limits().failingBody = 300ms;
-}
 
 // The Cookie header of a recorded request, or empty.
 QByteArray cookieHeader(const std::string& request) {
@@ -94,7 +89,7 @@ void HttpCookiesTest::sendsCookiesBack() {
                std::to_string(server.port()) + hostAndTarget.mid(slash).toStdString();
     };
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kCookies);
     client.setResolver(
         webtest::loopbackNames({"www.example.com", "mail.example.com", "other.example.org"}));
     webtest::failureOf([&] { client.Get(address(firstAddress)); });
@@ -111,8 +106,8 @@ void HttpCookiesTest::keepsCookiesPerInstance() {
                            oneReply(okReply("x"))});
     TIdHTTP first;
     TIdHTTP second;
-    useShortLimits(first);
-    useShortLimits(second);
+    useShortLimits(first, shortlimits::kCookies);
+    useShortLimits(second, shortlimits::kCookies);
     first.Get(server.url("/"));
     second.Get(server.url("/"));
     first.Post(server.url("/form"), {"a=1"});

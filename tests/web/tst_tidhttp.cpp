@@ -1,6 +1,7 @@
 // The client instance against a scripted server on 127.0.0.1: the bytes it sends, how it reads
 // every kind of reply (sent whole and in small pieces), its time limits and its socket errors.
 #include "ScriptedServer.h"
+#include "ShortLimits.h"
 #include "SocketApi.h"
 #include "TIdHTTP.h"
 #include "WebTestSupport.h"
@@ -16,15 +17,6 @@ using namespace std::chrono_literals;
 using webtest::bytes;
 
 namespace {
-
-// Short limits so that a test of a time-out takes a fraction of a second.
-void useShortLimits(TIdHTTP& client) {
-    client.limits().lookup = 2000ms;
-    client.limits().connect = 2000ms;
-    client.limits().idle = 3000ms;
-    client.limits().headerBlock = 5000ms;
-    client.limits().failingBody = 300ms;
-}
 
 struct Outcome {
     QString kind = "ok";
@@ -185,7 +177,7 @@ void TIdHTTPTest::readsReply() {
                          : sendInPieces(reply.toStdString(), std::size_t(pieceSize), 1ms),
           close()}});
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     const Outcome outcome = outcomeOf([&] { return client.Get(server.url("/")); });
     QTEST(outcome.kind, "kind");
     QTEST(outcome.message, "message");
@@ -199,7 +191,7 @@ void TIdHTTPTest::readsReply() {
 void TIdHTTPTest::sendsGetExactly() {
     ScriptedServer server({{readRequest(), send(okReply("x"))}});
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     client.setResolver(webtest::loopbackNames({"www.example.com"}));
     const std::string port = std::to_string(server.port());
     QCOMPARE(bytes(client.Get("http://www.example.com:" + port + "/a/b.php?x=1&y=2#top")),
@@ -211,7 +203,7 @@ void TIdHTTPTest::sendsGetExactly() {
 void TIdHTTPTest::sendsPostExactly() {
     ScriptedServer server({{readRequest(), send(okReply("x"))}});
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     client.setResolver(webtest::loopbackNames({"WWW.example.com"}));
     client.Post("http://www.example.com:" + std::to_string(server.port()) + "/",
                 {"md5-calculate-hash-plaintext=abc", "md5-calculate-hash=Calculate md5 hash"});
@@ -232,7 +224,7 @@ void TIdHTTPTest::keepsFormContentTypeAfterPost() {
     const std::string keepAlive = okReply("x", "Connection: keep-alive\r\n");
     ScriptedServer server({{readRequest(), send(keepAlive), readRequest(), send(okReply("y"))}});
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     client.Post(server.url("/p"),
                 {"md5-calculate-hash-plaintext=", "md5-calculate-hash=Calculate md5 hash"});
     QCOMPARE(bytes(client.Get(server.url("/g"))), QByteArray("y"));
@@ -251,7 +243,7 @@ void TIdHTTPTest::keepsFormContentTypeAfterPost() {
 void TIdHTTPTest::sendsAddressUnencoded() {
     ScriptedServer server({{readRequest(), send(okReply("x"))}});
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     client.Get(server.url("/a b.php?q=x&y=\xCF\xF0%20+"));
     QVERIFY(server.received(0).starts_with("GET /a b.php?q=x&y=\xCF\xF0%20+ HTTP/1.1\r\n"));
 }
@@ -259,7 +251,7 @@ void TIdHTTPTest::sendsAddressUnencoded() {
 void TIdHTTPTest::refusesControlCharactersBeforeConnecting() {
     ScriptedServer server({{readRequest(), send(okReply("x"))}});
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     using namespace std::string_literals;
     for (const std::string& rest : {"/a\r\nX-Injected: 1"s, "/a\nb"s, "/a\0b"s, "/\x7F"s}) {
         const std::string address = server.url(rest);
@@ -308,7 +300,7 @@ void TIdHTTPTest::timesOut() {
     };
     ScriptedServer server({scripts[scriptIndex]});
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     client.limits().idle = 800ms;
     client.limits().headerBlock = 1500ms;
     const Outcome outcome = outcomeOf([&] { return client.Get(server.url("/")); });
@@ -318,7 +310,7 @@ void TIdHTTPTest::timesOut() {
 
 void TIdHTTPTest::reportsSocketErrors() {
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     const std::string refused =
         "http://127.0.0.1:" + std::to_string(ScriptedServer::refusedPort()) + "/";
     Outcome outcome = outcomeOf([&] { return client.Get(refused); });
@@ -343,7 +335,7 @@ void TIdHTTPTest::survivesResetWhileSending() {
     // program goes on (sends never raise SIGPIPE).
     ScriptedServer server({{stall(100ms), reset()}});
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     const std::vector<std::string> lines = {"big=" + std::string(16 * 1024 * 1024, 'a')};
     const Outcome outcome = outcomeOf([&] { return client.Post(server.url("/"), lines); });
     QCOMPARE(outcome.kind, QString("EIdSocketError"));
@@ -361,7 +353,7 @@ void TIdHTTPTest::reportsLookupFailures_data() {
 void TIdHTTPTest::reportsLookupFailures() {
     QFETCH(int, code);
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     client.setResolver([code](const std::string&) { return web::LookupReply{code, 0, {}}; });
     const Outcome outcome = outcomeOf([&] { return client.Get("http://no-such-host.invalid/"); });
     QCOMPARE(outcome.kind, QString("EIdSocketError"));
@@ -401,7 +393,7 @@ void TIdHTTPTest::refusesJunkHostsBeforeLookup() {
     const std::string text =
         address.replace("PORT", QByteArray::number(server.port())).toStdString();
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     client.setResolver([names, namesMutex](const std::string& host) {
         std::lock_guard lock(*namesMutex);
         names->push_back(host);
@@ -421,7 +413,7 @@ void TIdHTTPTest::abandonsSlowLookupSafely() {
     auto finished = std::make_shared<std::atomic<bool>>(false);
     {
         TIdHTTP client;
-        useShortLimits(client);
+        useShortLimits(client, shortlimits::kReplies);
         client.setResolver([finished](const std::string&) {
             std::this_thread::sleep_for(600ms);
             finished->store(true);
@@ -440,7 +432,7 @@ void TIdHTTPTest::abandonsSlowLookupSafely() {
 void TIdHTTPTest::timesOutConnecting() {
     UnansweredPort unanswered;
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     client.limits().connect = 300ms;
     const Outcome outcome = outcomeOf(
         [&] { return client.Get("http://127.0.0.1:" + std::to_string(unanswered.port()) + "/"); });
@@ -452,7 +444,7 @@ void TIdHTTPTest::resolvesThroughSystemResolver() {
     // "localhost" comes from the hosts file, so no query leaves the machine.
     ScriptedServer server({{readRequest(), send(okReply("local"))}});
     TIdHTTP client;
-    useShortLimits(client);
+    useShortLimits(client, shortlimits::kReplies);
     QCOMPARE(bytes(client.Get("http://localhost:" + std::to_string(server.port()) + "/")),
              QByteArray("local"));
     QVERIFY(server.received(0).find("\r\nHost: localhost:" + std::to_string(server.port()) +

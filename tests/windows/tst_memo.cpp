@@ -1,7 +1,8 @@
 // The account window's memo as a user sees it: lines, wrapping and editing. Very long lines are
 // held as several blocks; they must wrap exactly as one block would, before and after edits.
 #include "Memo.h"
-#include "MemoText.h"
+#include "MemoTextModel.h"
+#include "VariedWords.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -61,25 +62,7 @@ std::string words(std::initializer_list<std::string_view> list, size_t size) {
     return text;
 }
 
-// Words of changing length that never repeat as a whole, `size` bytes in all (Windows-1251):
-// Latin and Cyrillic letters, runs of up to `spaces` spaces between them, and words up to
-// `longestWord` letters long.
-std::string variedWords(size_t size, int spaces = 1, int longestWord = 10) {
-    std::string text;
-    quint32 random = 2024;
-    auto next = [&random](quint32 below) {
-        random = random * 1664525u + 1013904223u;
-        return int((random >> 8) % below);
-    };
-    while (text.size() < size) {
-        const bool cyrillic = next(2) == 0;
-        for (int n = 1 + next(quint32(longestWord)); n > 0; --n)
-            text += cyrillic ? char(0xe0 + next(32)) : char('a' + next(26));
-        text += std::string(size_t(1 + next(quint32(spaces))), ' ');
-    }
-    text.resize(size);
-    return text;
-}
+using testtext::variedWords;
 
 // The long line the editing tests start from: one that repeats itself, or one that does not.
 std::string longLine(bool varied, size_t size) {

@@ -2,6 +2,7 @@
 #include "FakeHost.h"
 #include "LayoutCheck.h"
 #include "Unit1.h"
+#include "WindowFrames.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -61,14 +62,9 @@ private slots:
         Settings settings;
         TForm1 form(host, settings);
         form.show();
-        QCOMPARE(form.windowTitle(), QStringLiteral("Kvilon агент (1.0)"));
-        QCOMPARE(form.centralWidget()->size(), QSize(654, 161));
-        QCOMPARE(form.pos(), QPoint(360, 420));
-        QCOMPARE(form.minimumSize(), form.maximumSize());
-        const Qt::WindowFlags flags = form.windowFlags();
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        checkFrame(form);
+        if (QTest::currentTestFailed())
+            return;
         const auto* password = form.findChild<QLineEdit*>("Edit2");
         QCOMPARE(password->displayText(), QStringLiteral("*****"));
         const auto* banner = form.findChild<QLabel*>("fon");

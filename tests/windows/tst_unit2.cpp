@@ -6,6 +6,7 @@
 #include "Memo.h"
 #include "ScriptedServer.h"
 #include "Unit2.h"
+#include "WindowFrames.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -105,12 +106,9 @@ private slots:
         AccountWindow window;
         window.show();
         QWidget& form = window.form;
-        QCOMPARE(form.windowTitle(), u"Kvilon агент (1.0)"_s);
-        QCOMPARE(form.pos(), QPoint(539, 348));
-        QCOMPARE(form.size(), QSize(663, 418) - QSize(8, 27)); // client area of a sizeable frame
-        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-        QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
-        QVERIFY(form.minimumSize() != form.maximumSize());
+        checkFrame(form);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(form.palette().color(QPalette::Window),
                  QApplication::palette().color(QPalette::Light)); // button highlight
         QVERIFY(form.autoFillBackground());

@@ -3,6 +3,7 @@
 #include "FakeHost.h"
 #include "LayoutCheck.h"
 #include "Unit3.h"
+#include "WindowFrames.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -90,13 +91,11 @@ private slots:
         checkControl(&form, row);
         if (QTest::currentTestFailed())
             return;
-        // Static texts are as large as their text; a wrong font or wording would overflow.
         if (const auto* label = form.findChild<QLabel*>(row.name)) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
             QVERIFY2(!label->text().isEmpty(), row.name);
-            const QFontMetrics metrics = label->fontMetrics();
-            QVERIFY2(metrics.horizontalAdvance(label->text()) <= row.geometry.width(), row.name);
-            QVERIFY2(metrics.height() <= row.geometry.height(), row.name);
+            const QByteArray overflow = labelOverflow(*label);
+            QVERIFY2(overflow.isEmpty(), overflow.constData());
         }
     }
 
@@ -154,12 +153,11 @@ private slots:
         QVERIFY(!form.isVisible());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.windowTitle(), QStringLiteral("Автор"));
-        QCOMPARE(form.pos(), QPoint(232, 459));
-        QCOMPARE(form.size(), QSize(705, 440) - QSize(8, 27));
+        checkFrame(form);
+        if (QTest::currentTestFailed())
+            return;
         const QColor buttonFace = QApplication::palette().color(QPalette::Button);
         QCOMPARE(form.palette().color(QPalette::Window), buttonFace);
-        QVERIFY(form.windowFlags() & Qt::WindowMinMaxButtonsHint);
         const QImage image = form.grab().toImage();
         QCOMPARE(image.pixelColor(2, 2), buttonFace);
         QCOMPARE(image.pixelColor(form.width() - 3, form.height() - 3), buttonFace);

@@ -3,6 +3,7 @@
 #include "FakeHost.h"
 #include "LayoutCheck.h"
 #include "Unit4.h"
+#include "WindowFrames.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -94,12 +95,10 @@ private slots:
         checkControl(&form, row);
         if (QTest::currentTestFailed())
             return;
-        // Static texts are as large as their text; a wrong font would overflow its box.
         if (const auto* label = form.findChild<QLabel*>(row.name)) {
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
-            const QFontMetrics metrics = label->fontMetrics();
-            QVERIFY2(metrics.horizontalAdvance(label->text()) <= row.geometry.width(), row.name);
-            QVERIFY2(metrics.height() <= row.geometry.height(), row.name);
+            const QByteArray overflow = labelOverflow(*label);
+            QVERIFY2(overflow.isEmpty(), overflow.constData());
         }
     }
 
@@ -108,11 +107,10 @@ private slots:
         TForm4 form(host);
         QVERIFY(!form.isVisible());
         form.show();
-        QCOMPARE(form.windowTitle(), QStringLiteral("Настройка"));
-        QCOMPARE(form.pos(), QPoint(806, 398));
-        QCOMPARE(form.size(), QSize(196, 231) - QSize(8, 27));
+        checkFrame(form);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(form.palette().color(QPalette::Window), kCream);
-        QVERIFY(form.windowFlags() & Qt::WindowMinMaxButtonsHint);
     }
 
     // What the user sees: the window's cream, and the check box on the button-highlight colour.

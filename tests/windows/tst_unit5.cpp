@@ -4,6 +4,7 @@
 #include "LayoutCheck.h"
 #include "ScriptedServer.h"
 #include "Unit5.h"
+#include "WindowFrames.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -98,12 +99,8 @@ private slots:
         FakeHost host;
         Settings settings;
         TForm5 form(host, settings);
-        const auto* heading = form.findChild<QLabel*>("Label1");
-        const QFontMetrics metrics(heading->font());
-        const QRect text = metrics.boundingRect(heading->text());
-        QVERIFY2(text.width() <= heading->width(), qPrintable(QString::number(text.width())));
-        QVERIFY2(metrics.height() <= heading->height(),
-                 qPrintable(QString::number(metrics.height())));
+        const QByteArray overflow = labelOverflow(*form.findChild<QLabel*>("Label1"));
+        QVERIFY2(overflow.isEmpty(), overflow.constData());
     }
 
     void frame() {
@@ -113,12 +110,9 @@ private slots:
         QVERIFY(!form.isVisible());
         form.show();
         QApplication::processEvents();
-        QCOMPARE(form.windowTitle(), QStringLiteral("Form5"));
-        QCOMPARE(form.pos(), QPoint(597, 240));
-        QCOMPARE(form.size(), QSize(655, 613)); // 663 x 640 with a classic sizeable frame
-        const Qt::WindowFlags flags = form.windowFlags();
-        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
-        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+        checkFrame(form);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(form.palette().color(QPalette::Window), qApp->palette().color(QPalette::Button));
         QVERIFY(form.autoFillBackground());
 

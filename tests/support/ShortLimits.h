@@ -1,0 +1,60 @@
+// Time limits short enough that a test of a silent, slow or broken peer takes a fraction of a
+// second instead of the minutes the program allows. Each test that waits limits out uses one of
+// the sets below; they differ on purpose, and a limit a set leaves out keeps the program's own.
+#pragma once
+
+#include "TIdHTTP.h"
+
+#include <chrono>
+
+namespace shortlimits {
+
+using namespace std::chrono_literals;
+
+// Every kind of reply, sent whole and in small pieces: idle and header-block limits with room
+// for a reply that comes slowly but steadily.
+inline constexpr TIdHTTPLimits kReplies{.lookup = 2000ms,
+                                        .connect = 2000ms,
+                                        .idle = 3000ms,
+                                        .headerBlock = 5000ms,
+                                        .failingBody = 300ms};
+
+// Connections kept, closed and opened again: a failing reply that stalls ends quickly, and a
+// server that never answers a request sent again cannot hold a row long.
+inline constexpr TIdHTTPLimits kReuse{.lookup = 2000ms,
+                                      .connect = 2000ms,
+                                      .idle = 2000ms,
+                                      .headerBlock = 4000ms,
+                                      .failingBody = 300ms};
+
+// Cookies through the client: only reading the reply is shortened; names are looked up and
+// connected to with the program's own limits.
+inline constexpr TIdHTTPLimits kCookies{
+    .idle = 2000ms, .headerBlock = 4000ms, .failingBody = 300ms};
+
+// Broken and hostile peers: each row waits out one of these, so they are the shortest that keep
+// a well-behaved loopback server inside them, with the whole reply bounded too.
+inline constexpr TIdHTTPLimits kFaults{.lookup = 1000ms,
+                                       .connect = 1000ms,
+                                       .idle = 500ms,
+                                       .headerBlock = 1500ms,
+                                       .reply = 3000ms,
+                                       .failingBody = 300ms};
+
+// A broken peer met through the windows: the error box must show while the test waits, so the
+// reading limits are shorter still; lookup and connect keep the program's own.
+inline constexpr TIdHTTPLimits kWindows{
+    .idle = 300ms, .headerBlock = 800ms, .reply = 1500ms, .failingBody = 300ms};
+
+} // namespace shortlimits
+
+// Gives the client the time limits of `limits`; its body limit stays as it is.
+inline void useShortLimits(TIdHTTP& client, const TIdHTTPLimits& limits) {
+    TIdHTTPLimits& own = client.limits();
+    own.lookup = limits.lookup;
+    own.connect = limits.connect;
+    own.idle = limits.idle;
+    own.headerBlock = limits.headerBlock;
+    own.reply = limits.reply;
+    own.failingBody = limits.failingBody;
+}
