@@ -70,8 +70,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     CloseHandle(installer.hThread);
     int code = 3;
-    std::wstring seen; // the option's state, once it held on two looks in a row
+    std::wstring seen; // the option's state, once it held for a second
     std::wstring last;
+    int same = 0;
     // At most 3 minutes: 900 looks, a fifth of a second apart.
     for (int look = 0; look < 900; ++look) {
         if (WaitForSingleObject(installer.hProcess, 200) == WAIT_OBJECT_0)
@@ -94,10 +95,15 @@ int wmain(int argc, wchar_t** argv) {
             continue;
         const std::wstring state =
             SendMessageW(option, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"ticked" : L"unticked";
+        // The page's own code may still change it just after the page shows: the state counts
+        // once it held for a second.
         if (state != last) {
             last = state;
+            same = 0;
             continue;
         }
+        if (++same < 5)
+            continue;
         seen = state;
         SendMessageW(option, BM_SETCHECK, BST_UNCHECKED, 0);
         PostMessageW(next, BM_CLICK, 0, 0);
