@@ -77,7 +77,9 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME "kvilon-agent.exe")
 set(CPACK_PACKAGE_EXECUTABLES
     "kvilon-agent;Kvilon агент;kvilon-agent-setup;Kvilon агент — учётная запись")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
-# The installer's last page offers to set the account up.
+# The installer's last page offers to set the account up, ticked only while the user has no
+# settings file yet: cmake/NSIS.template.in, CMake's own template with a show function for that
+# page (CPack takes the template it finds first in CMAKE_MODULE_PATH).
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN "kvilon-agent-setup.exe")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 include(CPack)

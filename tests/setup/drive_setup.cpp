@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
     const SettingsInput input =
         SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable));
     QApplication app(argc, argv);
-    if (argc != 3)
+    // The arguments as the system gives them: on Windows the wide command line, so that Cyrillic
+    // survives whatever the ANSI code page.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 3)
         return 2;
     DesktopKeyring brief(5s);
     DesktopKeyring patient(30s);
@@ -30,9 +33,9 @@ int main(int argc, char** argv) {
     for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
         const QString name = field->accessibleName();
         if (name == QStringLiteral("Логин"))
-            field->setText(QString::fromLocal8Bit(argv[1]));
+            field->setText(arguments.at(1));
         else if (name.startsWith(QStringLiteral("Пароль")))
-            field->setText(QString::fromLocal8Bit(argv[2]));
+            field->setText(arguments.at(2));
     }
     for (QPushButton* button : window.findChildren<QPushButton*>())
         if (button->accessibleName() == QStringLiteral("Сохранить"))
