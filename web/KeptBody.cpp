@@ -3,14 +3,71 @@
 // given back to the system as it is copied, so a body never holds much more memory than its own
 // size. bench/ builds the client once more with a plain version of this file beside it, to
 // measure what this one saves.
+//
+// Two hints for large bodies: have the system map a range of fresh memory in one call before it
+// is written, instead of taking one page fault per page as the bytes land, and give back the
+// pages of storage whose bytes have been copied away before the storage itself is freed. On
+// Linux (5.14 and later) madvise(MADV_POPULATE_WRITE) maps a range at once. Each page fault taken
+// from user space costs far more than the kernel's own mapping of the same page, and much more
+// again under some hypervisors; an older kernel answers EINVAL and nothing changes.
+// madvise(MADV_DONTNEED) drops a range's pages at once: the memory allocator keeps its own
+// records outside the bytes it hands out, so the dropped bytes of a live block are safe to lose.
 #include "KeptBody.h"
 
-#include "MemoryPages.h"
-
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace web {
 namespace {
+
+// Asks for the whole pages inside [begin, begin + size) to be mapped for writing now. Leaves the
+// bytes as they are. Does nothing for small ranges, on systems without such a call, or when the
+// call fails: the pages are then mapped as they are first written, as usual.
+void mapPagesForWriting(char* begin, std::size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Below this a call costs about what the faults it saves do.
+    constexpr std::size_t worthwhile = 64 * 1024;
+    if (size < worthwhile)
+        return;
+    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t last = (start + size) & ~(pageSize - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)size;
+#endif
+}
+
+// Gives the whole pages inside [begin, begin + size) back to the system; their bytes are lost
+// (they read as zeros or as before) but the range stays usable. Returns how many bytes from
+// `begin` are done with: up to the end of the last page given back, 0 when none was. A caller
+// walking through a range passes the rest again from there. Does nothing on systems without such
+// a call.
+std::size_t releasePages(char* begin, std::size_t size) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t last = (start + size) & ~(pageSize - 1);
+    if (last <= first)
+        return 0;
+    if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0)
+        return 0;
+    return last - start;
+#else
+    (void)begin;
+    (void)size;
+    return 0;
+#endif
+}
 
 // A declared length is reserved for at once up to this size, twice the default body limit, so
 // that the body is received into its final storage without being copied on the way (with 32 MiB
