@@ -1,7 +1,9 @@
 // The sink that keeps a reply's body in a string. Its storage follows the body's bytes: a
 // declared length is reserved for up front, up to a cap, and given back when the body ends well
 // short of it; otherwise the storage doubles as it fills, and the storage it outgrows is given
-// back as it is copied. Pages are mapped as the bytes reach them.
+// back as it is copied. Pages are mapped as the bytes reach them. bench/plain_kept_body.cpp
+// defines this class once more, plainly, for a build of the client that bench/run measures beside
+// this one.
 #pragma once
 
 #include "BodySink.h"

@@ -40,7 +40,8 @@ public:
     // a header block is larger than maxHeaderBlockSize or the empty lines go on past their limit.
     ReplyHead readHead();
 
-    // The most body bytes a sink is handed.
+    // The most body bytes a sink takes; the bytes that pass it are offered to the sink once
+    // (BodySink::takePastLimit) and reading stops there.
     void setBodyLimit(std::uint64_t limit) { bodyLimit_ = limit; }
     std::uint64_t bodyLimit() const { return bodyLimit_; }
 
