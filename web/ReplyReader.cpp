@@ -1,12 +1,11 @@
 // Reply reading. Every loop ends when the source ends or throws, or when the body reaches its
-// limit, and every allocation is bounded by bytes already received: at most twice as many, plus
-// one capped reservation for a declared length. The storage a body outgrows is given back to the
-// system as it is copied, so a body never holds much more memory than its own size.
+// limit; the reader itself holds no more than its buffer and one line.
 #include "ReplyReader.h"
 
 #include "AsciiText.h"
+#include "DiscardedBody.h"
 #include "IdExceptions.h"
-#include "MemoryPages.h"
+#include "KeptBody.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,52 +15,11 @@
 namespace web {
 namespace {
 
-// A declared length is reserved for at once up to this size, twice the default body limit, so
-// that the body is received into its final storage without being copied on the way (with 32 MiB
-// here, the copies made a 100 MB body take about a fifth longer). A peer that lies about the
-// length makes the client set this much address space aside and no more: pages are mapped only as
-// bytes arrive, and a body that ends short is shrunk. A longer body grows as it arrives, like a
-// body of unknown length.
-constexpr std::size_t maxReservation = 128 * 1024 * 1024;
-// The body's pages are mapped this much at a time, just before its bytes land there.
-constexpr std::size_t mappingStep = 256 * 1024;
-
-// Thrown inside the reader when a body would pass its limit; readBody and discardBody turn it into
-// their own outcomes.
+// Thrown inside the reader when a body would pass its limit; readBodyTo returns false for it.
 struct BodyLimitReached {};
 
 [[noreturn]] void invalidChunk() {
     throw EIdException("Invalid chunked body in reply");
-}
-
-// Moves the body into storage of `capacity` bytes, a step at a time: each step's pages in the new
-// storage are mapped in one go, and the old storage's pages are given back once copied, so the
-// move costs about one step of memory more than the body (a plain copy would hold both).
-void regrow(std::string& body, std::size_t capacity) {
-    constexpr std::size_t step = 1024 * 1024;
-    std::string grown;
-    grown.reserve(capacity);
-    std::size_t released = 0;
-    for (std::size_t copied = 0; copied < body.size();) {
-        const std::size_t count = std::min(step, body.size() - copied);
-        mapPagesForWriting(grown.data() + copied, count);
-        grown.append(body.data() + copied, count);
-        copied += count;
-        released += releasePages(body.data() + released, copied - released);
-    }
-    body.swap(grown);
-}
-
-// Gets the body's storage ready for `count` more bytes: doubled when they do not fit, and its
-// pages mapped a step at a time as the bytes reach them.
-void makeRoom(std::string& body, std::size_t count) {
-    if (body.capacity() - body.size() < count)
-        regrow(body, std::max(body.capacity() * 2, body.size() + count));
-    // Maps each step of the storage once, when the first of these bytes lands in it.
-    const std::size_t end = body.size() + count;
-    for (std::size_t at = (body.size() + mappingStep - 1) / mappingStep * mappingStep; at < end;
-         at += mappingStep)
-        mapPagesForWriting(body.data() + at, std::min(mappingStep, body.capacity() - at));
 }
 
 std::string sizeText(std::uint64_t bytes) {
@@ -190,39 +148,34 @@ void ReplyReader::checkBodyRoom(std::uint64_t count) const {
         throw BodyLimitReached();
 }
 
-void ReplyReader::appendToBody(std::string& body, std::size_t count) {
-    if (discarding_) {
-        const std::size_t kept = std::min(count, keep_ - std::min(keep_, body.size()));
-        body.append(buffer_.get() + begin_, kept);
-        begin_ += count;
-        bodyBytes_ += count;
-        if (bodyBytes_ > bodyLimit_)
-            throw BodyLimitReached();
-        return;
+void ReplyReader::handToSink(BodySink& sink, std::size_t count) {
+    const char* bytes = buffer_.get() + begin_;
+    if (count > bodyLimit_ - std::min(bodyBytes_, bodyLimit_)) {
+        if (sink.takePastLimit(bytes, count))
+            begin_ += count;
+        throw BodyLimitReached();
     }
-    checkBodyRoom(count);
-    makeRoom(body, count);
-    body.append(buffer_.get() + begin_, count);
+    sink.take(bytes, count);
     begin_ += count;
     bodyBytes_ += count;
 }
 
-void ReplyReader::readExactly(std::uint64_t count, std::string& body) {
+void ReplyReader::readExactly(std::uint64_t count, BodySink& sink) {
     // A length that cannot fit fails before its bytes are waited for.
     checkBodyRoom(count);
     const std::size_t buffered =
         static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
-    appendToBody(body, buffered);
+    handToSink(sink, buffered);
     count -= buffered;
     while (count > 0 && fill()) {
         const std::size_t taken =
             static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
-        appendToBody(body, taken);
+        handToSink(sink, taken);
         count -= taken;
     }
 }
 
-void ReplyReader::readChunked(std::string& body) {
+void ReplyReader::readChunked(BodySink& sink) {
     std::string line;
     for (;;) {
         if (!readLine(line))
@@ -234,7 +187,7 @@ void ReplyReader::readChunked(std::string& body) {
             }
             return;
         }
-        readExactly(size, body);
+        readExactly(size, sink);
         if (!readLine(line))
             return;
         if (!line.empty())
@@ -242,63 +195,49 @@ void ReplyReader::readChunked(std::string& body) {
     }
 }
 
-void ReplyReader::readUntilClose(std::string& body) {
-    appendToBody(body, end_ - begin_);
+void ReplyReader::readUntilClose(BodySink& sink) {
+    handToSink(sink, end_ - begin_);
     while (fill())
-        appendToBody(body, end_ - begin_);
+        handToSink(sink, end_ - begin_);
 }
 
-void ReplyReader::readBody(const BodyFraming& framing, std::string& body) {
-    discarding_ = false;
+bool ReplyReader::readBodyTo(const BodyFraming& framing, BodySink& sink) {
     bodyBytes_ = 0;
     try {
-        readFramedBody(framing, body);
+        readFramedBody(framing, sink);
     } catch (const BodyLimitReached&) {
-        throw EIdException(bodyTooLargeMessage(bodyLimit_));
-    }
-}
-
-bool ReplyReader::discardBody(const BodyFraming& framing, std::string& kept, std::size_t keep) {
-    discarding_ = true;
-    keep_ = keep;
-    bodyBytes_ = 0;
-    kept.clear();
-    try {
-        readFramedBody(framing, kept);
-    } catch (const BodyLimitReached&) {
-        discarding_ = false;
         return false;
-    } catch (...) {
-        discarding_ = false;
-        throw;
     }
-    discarding_ = false;
+    sink.finish();
     return true;
 }
 
-void ReplyReader::readFramedBody(const BodyFraming& framing, std::string& body) {
+void ReplyReader::readBody(const BodyFraming& framing, std::string& body) {
+    KeptBody sink(body);
+    if (!readBodyTo(framing, sink))
+        throw EIdException(bodyTooLargeMessage(bodyLimit_));
+}
+
+bool ReplyReader::discardBody(const BodyFraming& framing, std::string& kept, std::size_t keep) {
+    DiscardedBody sink(kept, keep);
+    return readBodyTo(framing, sink);
+}
+
+void ReplyReader::readFramedBody(const BodyFraming& framing, BodySink& sink) {
     switch (framing.kind) {
     case BodyFramingKind::None:
         return;
-    case BodyFramingKind::Length: {
-        if (discarding_) {
-            readExactly(framing.length, body);
-            return;
-        }
+    case BodyFramingKind::Length:
+        // Checked before the sink sets anything aside for it.
         checkBodyRoom(framing.length);
-        body.reserve(body.size() + static_cast<std::size_t>(
-                                       std::min<std::uint64_t>(framing.length, maxReservation)));
-        readExactly(framing.length, body);
-        // A body that ended well short of its declared length does not keep the storage.
-        if (body.size() < body.capacity() / 2)
-            regrow(body, body.size());
+        sink.expect(framing.length);
+        readExactly(framing.length, sink);
         return;
-    }
     case BodyFramingKind::Chunked:
-        readChunked(body);
+        readChunked(sink);
         return;
     case BodyFramingKind::UntilClose:
-        readUntilClose(body);
+        readUntilClose(sink);
         return;
     }
 }

@@ -1,9 +1,10 @@
 // Reading a reply from a byte source: lines, the status line and header block (skipping 100
-// replies), and the body by its framing. Holds at most one buffer and one unfinished line of at
-// most the line limit; the body's memory is touched only as bytes arrive (a declared length is
-// reserved for up front, up to a cap; otherwise the body's storage doubles as it fills).
+// replies), and the body by its framing, handed to a sink as its bytes arrive and counted against
+// the body limit. Holds at most one buffer and one unfinished line of at most the line limit;
+// what the body's bytes cost is the sink's (KeptBody, DiscardedBody).
 #pragma once
 
+#include "BodySink.h"
 #include "ByteSource.h"
 #include "ReplyHead.h"
 
@@ -39,18 +40,23 @@ public:
     // a header block is larger than maxHeaderBlockSize or the empty lines go on past their limit.
     ReplyHead readHead();
 
-    // The most body bytes readBody keeps and discardBody reads.
+    // The most body bytes a sink takes; the bytes that pass it are offered to the sink once
+    // (BodySink::takePastLimit) and reading stops there.
     void setBodyLimit(std::uint64_t limit) { bodyLimit_ = limit; }
     std::uint64_t bodyLimit() const { return bodyLimit_; }
 
-    // Appends the body to `body`. A stream that ends early ends the body with what arrived.
-    // A bad chunk-size line throws EIdException, and so does a body longer than the body limit,
-    // as soon as its length or its bytes show it (bodyTooLargeMessage).
+    // Hands the body to `sink` by its framing and tells it when the body has ended. A stream
+    // that ends early ends the body with what arrived. Returns false, without finishing the sink,
+    // as soon as the body's length or its bytes pass the body limit: the rest of the body is left
+    // unread. A bad chunk-size line throws EIdException.
+    bool readBodyTo(const BodyFraming& framing, BodySink& sink);
+
+    // Appends the body to `body` (KeptBody). A body longer than the body limit throws
+    // EIdException (bodyTooLargeMessage).
     void readBody(const BodyFraming& framing, std::string& body);
 
     // Reads a body that nobody will use and throws it away as it comes, keeping only its first
-    // `keep` bytes in `kept`. Stops at the body limit and then returns false: the rest of the
-    // body is left unread. A bad chunk-size line throws EIdException.
+    // `keep` bytes in `kept` (DiscardedBody). Returns false when it stopped at the body limit.
     bool discardBody(const BodyFraming& framing, std::string& kept, std::size_t keep);
 
     // Bytes received but not consumed: the connection is out of step with its replies.
@@ -63,14 +69,14 @@ public:
 private:
     bool fill();
     void readHeaders(ReplyHead& head);
-    void readExactly(std::uint64_t count, std::string& body);
-    void readChunked(std::string& body);
-    void readUntilClose(std::string& body);
-    void readFramedBody(const BodyFraming& framing, std::string& body);
+    void readExactly(std::uint64_t count, BodySink& sink);
+    void readChunked(BodySink& sink);
+    void readUntilClose(BodySink& sink);
+    void readFramedBody(const BodyFraming& framing, BodySink& sink);
     // Throws BodyLimitReached unless `count` more body bytes fit in the limit.
     void checkBodyRoom(std::uint64_t count) const;
-    // Moves `count` buffered bytes to the body.
-    void appendToBody(std::string& body, std::size_t count);
+    // Hands `count` buffered bytes to the sink.
+    void handToSink(BodySink& sink, std::size_t count);
 
     ByteSource& source_;
     std::unique_ptr<char[]> buffer_;
@@ -80,11 +86,8 @@ private:
     bool endOfStream_ = false;
     std::size_t bytesReceived_ = 0;
     std::uint64_t bodyLimit_ = defaultBodyLimit;
-    // Body bytes read so far, kept or not.
+    // Body bytes handed to the sink so far.
     std::uint64_t bodyBytes_ = 0;
-    // The body is being thrown away: only its first keep_ bytes are kept.
-    bool discarding_ = false;
-    std::size_t keep_ = 0;
 };
 
 // The message of a reply body over `limit` bytes, in the program's words; names the limit.

@@ -1,5 +1,7 @@
 // Reply reading from a byte source, without sockets: every case runs with the reply handed over
 // whole, byte by byte and in odd pieces, through the normal buffer and a tiny one.
+#include "DiscardedBody.h"
+#include "KeptBody.h"
 #include "ReplyReader.h"
 #include "WebTestSupport.h"
 
@@ -81,6 +83,25 @@ long peakKilobytesAddedBy(const std::function<void()>& work) {
 #endif
 }
 
+// Writes down what the reader tells a sink: the bytes taken, and the other calls in their order.
+class RecordingSink final : public web::BodySink {
+public:
+    std::string taken;
+    std::string calls;
+    bool tookBeforeLength = false;
+
+    void expect(std::uint64_t length) override {
+        tookBeforeLength = tookBeforeLength || !taken.empty();
+        calls += "expect " + std::to_string(length) + ";";
+    }
+    void take(const char* bytes, std::size_t count) override { taken.append(bytes, count); }
+    bool takePastLimit(const char*, std::size_t) override {
+        calls += "past;";
+        return false;
+    }
+    void finish() override { calls += "finish;"; }
+};
+
 } // namespace
 
 class ReplyReaderTest : public QObject {
@@ -100,6 +121,12 @@ private slots:
     void keepsBodyWithinLimit();
     void discardsFailingBody_data();
     void discardsFailingBody();
+    void handsBodyToSink_data();
+    void handsBodyToSink();
+    void keepsStorageNearBodySize_data();
+    void keepsStorageNearBodySize();
+    void discardedBodyKeepsItsStart_data();
+    void discardedBodyKeepsItsStart();
     void survivesMangledReplies();
 };
 
@@ -561,6 +588,177 @@ void ReplyReaderTest::discardsFailingBody() {
     QVERIFY(reader.bytesReceived() <= text.find("\r\n\r\n") + 4 + 4000 + std::size_t(bufferSize));
     if (leftover >= 0)
         QCOMPARE(int(reader.unreadByteCount() + source.remaining()), leftover);
+}
+
+void ReplyReaderTest::handsBodyToSink_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QByteArray>("calls"); // every call but take, in order
+    QTest::addColumn<QByteArray>("taken"); // the bytes taken; at the limit, at most these
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<int>("bufferSize");
+
+    struct Case {
+        const char* name;
+        std::string data;
+        int limit;
+        const char* calls;
+        std::string taken;
+        bool whole;
+    };
+    const std::string big = bigBody(150);
+    const std::string chunk60 = "3c\r\n" + big.substr(0, 60) + "\r\n";
+    const Case cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloNEXT", 100, "expect 5;finish;",
+         "hello", true},
+        {"length 0, no body to read", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nNEXT", 100,
+         "finish;", "", true},
+        {"length cut short by the close", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", 100,
+         "expect 10;finish;", "abc", true},
+        {"length at the limit",
+         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + big.substr(0, 100) + "NEXT", 100,
+         "expect 100;finish;", big.substr(0, 100), true},
+        {"no body", "HTTP/1.1 204 No Content\r\nContent-Length: 3\r\n\r\nNEXT", 100, "finish;", "",
+         true},
+        {"chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
+         100, "finish;", "abcde", true},
+        {"until close", "HTTP/1.1 200 OK\r\n\r\nxyz", 100, "finish;", "xyz", true},
+        {"until close at the limit", "HTTP/1.1 200 OK\r\n\r\n" + big.substr(0, 100), 100, "finish;",
+         big.substr(0, 100), true},
+        // A declared length or chunk size over the limit stops before any of its bytes.
+        {"length over the limit", "HTTP/1.1 200 OK\r\nContent-Length: 101\r\n\r\n" + big, 100, "",
+         "", false},
+        {"second chunk over the limit",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk60 + chunk60 + "0\r\n\r\n",
+         100, "", big.substr(0, 60), false},
+        // Bytes of unknown length are offered past the limit once, whatever their pieces.
+        {"until close over the limit", "HTTP/1.1 200 OK\r\n\r\n" + big, 100, "past;",
+         big.substr(0, 100), false},
+    };
+    for (const Case& c : cases)
+        for (const Split& split : splits)
+            QTest::addRow("%s, %s", c.name, split.name)
+                << bytes(c.data) << c.limit << QByteArray(c.calls) << bytes(c.taken) << c.whole
+                << int(split.pieceSize) << int(split.bufferSize);
+}
+
+void ReplyReaderTest::handsBodyToSink() {
+    // The reader's side of a sink: a declared length before its bytes, never a byte past the
+    // limit, the end told only to a body that ended within it.
+    QFETCH(QByteArray, data);
+    QFETCH(int, limit);
+    QFETCH(QByteArray, taken);
+    QFETCH(bool, whole);
+    QFETCH(int, pieceSize);
+    QFETCH(int, bufferSize);
+    webtest::PieceSource source(data.toStdString(), std::size_t(pieceSize));
+    web::ReplyReader reader(source, std::size_t(bufferSize));
+    reader.setBodyLimit(std::uint64_t(limit));
+    const web::ReplyHead head = reader.readHead();
+    const web::BodyFraming framing =
+        web::statusHasNoBody(head.statusCode) ? web::BodyFraming{} : web::bodyFramingOf(head);
+    RecordingSink sink;
+    QCOMPARE(reader.readBodyTo(framing, sink), whole);
+    QTEST(QByteArray::fromStdString(sink.calls), "calls");
+    QVERIFY(!sink.tookBeforeLength);
+    if (whole) {
+        QCOMPARE(bytes(sink.taken), taken);
+        if (framing.kind != web::BodyFramingKind::UntilClose)
+            QCOMPARE(int(reader.unreadByteCount() + source.remaining()),
+                     data.endsWith("NEXT") ? 4 : 0);
+    } else {
+        QVERIFY(taken.startsWith(bytes(sink.taken)));
+        QVERIFY(sink.taken.size() <= std::size_t(limit));
+    }
+}
+
+void ReplyReaderTest::keepsStorageNearBodySize_data() {
+    QTest::addColumn<qint64>("declared"); // -1: no declared length
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<qint64>("reservedAtMost"); // capacity after the length is declared
+    QTest::addColumn<qint64>("finalAtMost");    // capacity after the end
+    QTest::addColumn<bool>("inPlace");          // every byte received into the first storage
+
+    constexpr qint64 mebibyte = 1024 * 1024;
+    QTest::newRow("declared, filled in pieces")
+        << qint64(300000) << 300000 << 4096 << qint64(300000 + 64) << qint64(300000 + 64) << true;
+    QTest::newRow("declared, filled at once")
+        << qint64(300000) << 300000 << 300000 << qint64(300000 + 64) << qint64(300000 + 64) << true;
+    QTest::newRow("declared far beyond the bytes")
+        << qint64(10 * mebibyte) << 1000 << 100 << qint64(10 * mebibyte + 64) << qint64(1000 + 64)
+        << true;
+    QTest::newRow("declared past the reservation cap")
+        << qint64(1024 * mebibyte) << 1000 << 1000 << qint64(128 * mebibyte) << qint64(1000 + 64)
+        << true;
+    QTest::newRow("declared half again beyond the bytes")
+        << qint64(300000) << 200000 << 4096 << qint64(300000 + 64) << qint64(300000 + 64) << true;
+    QTest::newRow("no length, doubling as it fills")
+        << qint64(-1) << 300000 << 1000 << qint64(64) << qint64(2 * 300000 + 1000) << false;
+    QTest::newRow("no length, one large piece")
+        << qint64(-1) << 3000000 << 3000000 << qint64(64) << qint64(3000000 + 64) << false;
+}
+
+void ReplyReaderTest::keepsStorageNearBodySize() {
+    // The kept body's storage follows its bytes: a declared length is received in place, up to a
+    // cap, and its reservation given back when the body ends well short of it; a body of unknown
+    // length at most doubles. Past the limit nothing is stored.
+    QFETCH(qint64, declared);
+    QFETCH(int, size);
+    QFETCH(int, pieceSize);
+    QFETCH(qint64, reservedAtMost);
+    QFETCH(qint64, finalAtMost);
+    QFETCH(bool, inPlace);
+    const std::string expected = bigBody(std::size_t(size));
+    std::string body;
+    web::KeptBody sink(body);
+    if (declared >= 0)
+        sink.expect(std::uint64_t(declared));
+    QVERIFY(qint64(body.capacity()) <= reservedAtMost);
+    const char* storage = body.data();
+    for (std::size_t at = 0; at < expected.size(); at += std::size_t(pieceSize))
+        sink.take(expected.data() + at, std::min(std::size_t(pieceSize), expected.size() - at));
+    QCOMPARE(body.data() == storage, inPlace);
+    QVERIFY(!sink.takePastLimit("more", 4));
+    sink.finish();
+    QVERIFY(body == expected);
+    QVERIFY2(qint64(body.capacity()) <= finalAtMost,
+             qPrintable(QStringLiteral("capacity %1").arg(body.capacity())));
+}
+
+void ReplyReaderTest::discardedBodyKeepsItsStart_data() {
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QStringList>("pieces"); // a piece starting with "!" comes past the limit
+    QTest::addColumn<QByteArray>("kept");
+
+    QTest::newRow("across pieces")
+        << 8 << QStringList{"abc", "defgh", "ijk"} << QByteArray("abcdefgh");
+    QTest::newRow("shorter than kept") << 8 << QStringList{"ab", "c"} << QByteArray("abc");
+    QTest::newRow("nothing kept") << 0 << QStringList{"abc"} << QByteArray();
+    QTest::newRow("past the limit at once")
+        << 8 << QStringList{"!abcdefghijk"} << QByteArray("abcdefgh");
+    QTest::newRow("past the limit after some")
+        << 8 << QStringList{"abc", "!defghijk"} << QByteArray("abcdefgh");
+    QTest::newRow("empty pieces") << 4 << QStringList{"", "ab", "", "cdef"} << QByteArray("abcd");
+}
+
+void ReplyReaderTest::discardedBodyKeepsItsStart() {
+    QFETCH(int, keep);
+    QFETCH(QStringList, pieces);
+    std::string kept = "left from before";
+    web::DiscardedBody sink(kept, std::size_t(keep));
+    sink.expect(1000);
+    for (const QString& piece : pieces) {
+        const std::string text = piece.toStdString();
+        if (text.starts_with('!'))
+            QVERIFY(sink.takePastLimit(text.data() + 1, text.size() - 1));
+        else
+            sink.take(text.data(), text.size());
+    }
+    sink.finish();
+    QTEST(bytes(kept), "kept");
 }
 
 void ReplyReaderTest::survivesMangledReplies() {
