@@ -41,6 +41,16 @@ inline constexpr TIdHTTPLimits kFaults{.lookup = 1000ms,
                                        .reply = 3000ms,
                                        .failingBody = 300ms};
 
+// The same peers when a row must end on a size limit while the peer writes at full speed: the
+// size limit has to win, so the time limits only stop a hang. With the short set a loaded
+// machine (or a sanitizer build) can hit the header-block or whole-reply limit first.
+inline constexpr TIdHTTPLimits kFaultsAtFullSpeed{.lookup = 1000ms,
+                                                  .connect = 1000ms,
+                                                  .idle = 2000ms,
+                                                  .headerBlock = 8000ms,
+                                                  .reply = 8000ms,
+                                                  .failingBody = 300ms};
+
 // A broken peer met through the windows: the error box must show while the test waits, so the
 // reading limits are shorter still; lookup and connect keep the program's own.
 inline constexpr TIdHTTPLimits kWindows{

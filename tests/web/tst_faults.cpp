@@ -391,7 +391,9 @@ void FaultsTest::survivesBrokenPeer() {
     {
         ScriptedServer server(c.scripts);
         TIdHTTP client;
-        useShortLimits(client, shortlimits::kFaults);
+        const bool endsOnSize =
+            c.expected == "Reply header block too large" || c.expected == tooLarge;
+        useShortLimits(client, endsOnSize ? shortlimits::kFaultsAtFullSpeed : shortlimits::kFaults);
 
         if (c.operation == Operation::GetAfterIdleEnd ||
             c.operation == Operation::GetOnKeptConnection) {
