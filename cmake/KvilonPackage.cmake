@@ -1,5 +1,6 @@
 # The Debian package: `cpack -G DEB` in the build folder. Library dependencies are found by
-# dpkg-shlibdeps; the fonts, Qt's translations and the browser launcher are named by hand.
+# dpkg-shlibdeps; what no program links (the fonts, Qt's translations, the browser launcher, the
+# Secret Service client) is named in packaging/run-depends, which ./run installs from too.
 set(CPACK_PACKAGE_NAME "kvilon-agent")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Kvilon agent developers <agent@kvilon.invalid>")
@@ -13,8 +14,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6, libpsl5, fonts-wine | fonts-liberation, qt6-translations-l10n, xdg-utils")
+file(STRINGS "${PROJECT_SOURCE_DIR}/packaging/run-depends" kvilon_run_depends REGEX "^[^#]")
+list(TRANSFORM kvilon_run_depends REPLACE "#.*$" "")
+list(TRANSFORM kvilon_run_depends STRIP)
+list(FILTER kvilon_run_depends EXCLUDE REGEX "^$")
+list(JOIN kvilon_run_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${PROJECT_SOURCE_DIR}/packaging/run-depends")
 set(CPACK_STRIP_FILES ON)
 # Files 644 and folders 755 whatever the builder's umask; control files as dpkg wants them.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -62,10 +68,7 @@ install(FILES "${PROJECT_BINARY_DIR}/packaging/kvilon-agent.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 # -------------------------------------------------------------------------------------------------
 
-# Settings and the desktop keyring: dpkg-shlibdeps finds QtKeychain, but not the Secret Service
-# client library QtKeychain loads when it runs, so that one is named here. A commented example of
-# the settings file goes with the documentation.
-string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsecret-1-0")
+# A commented example of the settings file goes with the documentation.
 install(FILES "${PROJECT_SOURCE_DIR}/resources/kvilon-agent.conf"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/kvilon-agent")
 

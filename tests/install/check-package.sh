@@ -18,6 +18,13 @@ for needed in 'libqt6widgets6' 'libqt6gui6' 'libpsl5' 'fonts-wine | fonts-libera
               'qt6-translations-l10n' 'xdg-utils' 'libqt6keychain1' 'libsecret-1-0'; do
   grep -q -F -- "$needed" <<<"$depends" || fail "Depends lacks '$needed': $depends"
 done
+# Every entry of the list kept by hand reaches the package as it is written there.
+run_depends="$(cd "$(dirname "$0")/../.." && pwd)/packaging/run-depends"
+while IFS= read -r entry || [ -n "$entry" ]; do
+  entry=$(sed -e 's/#.*//' -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' <<<"$entry")
+  [ -z "$entry" ] || grep -q -F -- "$entry" <<<"$depends" ||
+    fail "Depends lacks '$entry' of packaging/run-depends: $depends"
+done <"$run_depends"
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 icons=./usr/share/icons/hicolor
 for path in ./usr/bin/kvilon-agent ./usr/share/applications/kvilon-agent.desktop \
