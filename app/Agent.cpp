@@ -36,33 +36,33 @@ QIcon programIcon() {
     return icon;
 }
 
-int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
+int runAgent(QApplication& app, MessageBoxes& boxes, const settings::SettingsInput& input,
              const std::function<void(Shell&)>& onStarted, const WindowActivator& activate) {
     loadRussianQtTexts(app);
     Settings settings;
     try {
         // The keyring is not waited for here: the login window comes at once, and the digest is
         // read beside it, in time for the first feed request, which waits for it if need be.
-        SettingsInput withoutKeyring = input;
+        settings::SettingsInput withoutKeyring = input;
         withoutKeyring.keyring = nullptr;
-        SourcedSettings sourced = readSettings(withoutKeyring);
+        settings::SourcedSettings sourced = settings::readSettings(withoutKeyring);
         for (const QString& note : sourced.notes)
             printError(note);
         settings = sourced.settings;
-        wipe(sourced.settings.passwordDigest);
+        text::wipe(sourced.settings.passwordDigest);
         if (input.keyring && !settings.accountLogin.isEmpty() &&
-            sourced.passwordDigest.origin == SettingOrigin::Default) {
+            sourced.passwordDigest.origin == settings::SettingOrigin::Default) {
             settings.keyringDigest = std::make_shared<KeyringDigest>(
                 [keyring = input.keyring, login = settings.accountLogin]() -> QString {
                     QString note;
-                    if (auto digest = keyringDigest(*keyring, login, note))
+                    if (auto digest = settings::keyringDigest(*keyring, login, note))
                         return *digest;
                     throw ECommandError(note);
                 },
                 kKeyringWait, [](const QString& note) { printError(note); });
             settings.keyringDigest->startReading();
         }
-    } catch (const ESettingsError& failure) {
+    } catch (const settings::ESettingsError& failure) {
         printError(failure.message());
         prepareStartupFailureBox(app);
         boxes.startupFailure(startupFailureText("ESettingsError", failure.message()));

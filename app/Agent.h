@@ -18,7 +18,7 @@ inline constexpr std::chrono::milliseconds kKeyringWait = std::chrono::seconds(5
 // Runs the program; returns its exit code (0 after a normal end, 1 when start-up failed).
 // onStarted, when given, is called with the shell once the windows exist (tests drive it);
 // activate is how the shell makes a shown window the active one.
-int runAgent(QApplication& app, MessageBoxes& boxes, const SettingsInput& input,
+int runAgent(QApplication& app, MessageBoxes& boxes, const settings::SettingsInput& input,
              const std::function<void(Shell&)>& onStarted = {},
              const WindowActivator& activate = activateThroughWindowManager);
 

@@ -56,28 +56,30 @@ const ToolkitArgument kToolkitArguments[] = {
 const char* const kOwnOptions[] = {
     "h", "help", "v", "version", "show-settings", "set-password", "forget-password"};
 
-QString originText(const SourcedSettings& sourced, const SettingSource& source) {
+QString originText(const settings::SourcedSettings& sourced,
+                   const settings::SettingSource& source) {
     switch (source.origin) {
-    case SettingOrigin::Default:
+    case settings::SettingOrigin::Default:
         return QStringLiteral("по умолчанию");
-    case SettingOrigin::File:
+    case settings::SettingOrigin::File:
         return QStringLiteral("файл настроек, ключ ") + source.name;
-    case SettingOrigin::Environment:
+    case settings::SettingOrigin::Environment:
         return QStringLiteral("переменная ") + source.name;
-    case SettingOrigin::Keyring:
+    case settings::SettingOrigin::Keyring:
         return QStringLiteral("связка ключей, служба %1, логин %2")
             .arg(source.name, sourced.settings.accountLogin);
     }
     return {};
 }
 
-int showSettings(const SettingsInput& input) {
-    const SourcedSettings sourced = readSettings(input);
+int showSettings(const settings::SettingsInput& input) {
+    const settings::SourcedSettings sourced = settings::readSettings(input);
     const Settings& settings = sourced.settings;
     QString text =
         QStringLiteral("Файл настроек: %1%2\n")
             .arg(input.filePath, sourced.fileFound ? QString() : QStringLiteral(" (файла нет)"));
-    const auto line = [&](const char* name, const QString& value, const SettingSource& source) {
+    const auto line = [&](const char* name, const QString& value,
+                          const settings::SettingSource& source) {
         text += QStringLiteral("%1 = %2  (%3)\n")
                     .arg(QLatin1String(name), value, originText(sourced, source));
     };
@@ -93,47 +95,47 @@ int showSettings(const SettingsInput& input) {
     return 0;
 }
 
-QString configuredLogin(const SettingsInput& input) {
-    SettingsInput withoutKeyring = input;
+QString configuredLogin(const settings::SettingsInput& input) {
+    settings::SettingsInput withoutKeyring = input;
     withoutKeyring.keyring = nullptr;
-    const SourcedSettings sourced = readSettings(withoutKeyring);
+    const settings::SourcedSettings sourced = settings::readSettings(withoutKeyring);
     if (sourced.settings.accountLogin.isEmpty())
-        throw ECommandError(missingLoginText(input.filePath));
+        throw ECommandError(settings::missingLoginText(input.filePath));
     return sourced.settings.accountLogin;
 }
 
-int setPassword(const SettingsInput& input, PasswordKeyring& keyring) {
+int setPassword(const settings::SettingsInput& input, settings::PasswordKeyring& keyring) {
     const QString login = configuredLogin(input);
     QByteArray password = readPasswordLine(QStringLiteral("Пароль для логина %1: ").arg(login));
     QString digest;
     try {
         digest = passwordDigest(password);
     } catch (...) {
-        wipe(password);
+        text::wipe(password);
         throw;
     }
-    wipe(password);
+    text::wipe(password);
     try {
         keyring.storeDigest(login, digest);
     } catch (...) {
-        wipe(digest);
+        text::wipe(digest);
         throw;
     }
-    wipe(digest);
+    text::wipe(digest);
     print(stdout, QStringLiteral("MD5 пароля для логина %1 сохранён в связке ключей рабочего "
                                  "стола (служба %2, ключ %1)\n")
-                      .arg(login, kKeyringService));
+                      .arg(login, settings::kKeyringService));
     return 0;
 }
 
-int forgetPassword(const SettingsInput& input, PasswordKeyring& keyring) {
+int forgetPassword(const settings::SettingsInput& input, settings::PasswordKeyring& keyring) {
     const QString login = configuredLogin(input);
     const bool removed = keyring.forgetDigest(login);
     print(stdout, (removed ? QStringLiteral("MD5 пароля для логина %1 удалён из связки ключей "
                                             "рабочего стола (служба %2)\n")
                            : QStringLiteral("в связке ключей рабочего стола нет пароля для "
                                             "логина %1 (служба %2)\n"))
-                      .arg(login, kKeyringService));
+                      .arg(login, settings::kKeyringService));
     return 0;
 }
 
@@ -141,9 +143,9 @@ int forgetPassword(const SettingsInput& input, PasswordKeyring& keyring) {
 
 QByteArray forTerminal(const QString& text, bool oneLine) {
     const QByteArray utf8 = text.toUtf8();
-    const std::string shown = terminal::escaped(
-        std::string_view(utf8.constData(), size_t(utf8.size())), terminal::Encoding::Utf8,
-        oneLine ? terminal::LineBreaks::Escaped : terminal::LineBreaks::Lf);
+    const std::string shown = web::terminal::escaped(
+        std::string_view(utf8.constData(), size_t(utf8.size())), web::terminal::Encoding::Utf8,
+        oneLine ? web::terminal::LineBreaks::Escaped : web::terminal::LineBreaks::Lf);
     return QByteArray::fromStdString(shown);
 }
 
@@ -213,7 +215,8 @@ QStringList withoutToolkitArguments(const QStringList& arguments) {
 
 namespace {
 
-int runOptions(const QStringList& arguments, const SettingsInput& input, PasswordKeyring& keyring) {
+int runOptions(const QStringList& arguments, const settings::SettingsInput& input,
+               settings::PasswordKeyring& keyring) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Kvilon агент: настольный агент почтового сервиса Kvilon.\n"
@@ -276,8 +279,8 @@ int runOptions(const QStringList& arguments, const SettingsInput& input, Passwor
 
 } // namespace
 
-int runCommandLine(const QStringList& arguments, const SettingsInput& input,
-                   PasswordKeyring& keyring) {
+int runCommandLine(const QStringList& arguments, const settings::SettingsInput& input,
+                   settings::PasswordKeyring& keyring) {
     const int code = runOptions(arguments, input, keyring);
     // Output that did not reach its reader (a full disk, a closed pipe) is a failure.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

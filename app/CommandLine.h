@@ -6,8 +6,10 @@
 
 #include <cstdio>
 
+namespace settings {
 class PasswordKeyring;
 struct SettingsInput;
+} // namespace settings
 
 // What the arguments after the program's name ask for.
 enum class ArgumentKind {
@@ -24,8 +26,8 @@ QStringList withoutToolkitArguments(const QStringList& arguments);
 // Runs the options given after the program's name and returns the exit code: 0 done, 1 failed
 // (one line on standard error), 2 a usage error (the usage on standard error). --show-settings
 // asks input's keyring; the password options ask `keyring`.
-int runCommandLine(const QStringList& arguments, const SettingsInput& input,
-                   PasswordKeyring& keyring);
+int runCommandLine(const QStringList& arguments, const settings::SettingsInput& input,
+                   settings::PasswordKeyring& keyring);
 
 // Prints one line on standard error, prefixed with the program's name; control characters in
 // the text become escapes (TerminalText.h), so that it stays one line and cannot drive the

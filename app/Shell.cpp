@@ -25,7 +25,7 @@ QString messageOf(const std::exception& failure) {
     if (const auto* own = dynamic_cast<const ECommandError*>(&failure))
         return own->message();
     // Everything else, the web client's failures among them, carries single-byte text.
-    return cp1251::decode(failure.what());
+    return text::cp1251::decode(failure.what());
 }
 
 // Remembers the active window and its focus, and gives both back when a box has closed.

@@ -36,7 +36,7 @@ QByteArray readPasswordLine(const QString& prompt) {
     if (outcome == Line && length > 0 && buffer[length - 1] == '\r')
         --length;
     QByteArray line = outcome == Line ? QByteArray(buffer, length) : QByteArray();
-    wipeBytes(buffer, sizeof buffer);
+    text::wipeBytes(buffer, sizeof buffer);
     switch (outcome) {
     case Line:
         return line;
@@ -54,11 +54,11 @@ QByteArray readPasswordLine(const QString& prompt) {
 QString passwordDigest(const QByteArray& line) {
     QString password = passwordLineText(line);
     try {
-        QString digest = passwordDigestOf(password);
-        wipe(password);
+        QString digest = settings::passwordDigestOf(password);
+        text::wipe(password);
         return digest;
     } catch (...) {
-        wipe(password);
+        text::wipe(password);
         throw;
     }
 }

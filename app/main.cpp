@@ -42,20 +42,21 @@ int run(int argc, char** argv) {
         return startWindowProgram();
 #endif
     // Before anything reads the password digest: no core file and no debugger may see it.
-    makeProcessUndumpable();
+    settings::makeProcessUndumpable();
     // Taken out of the environment before the application object exists: creating it may start
     // processes (a session bus of its own on some desktops), which would inherit the digest.
-    const std::optional<QString> digest = takeSecretVariable(kPasswordVariable);
+    const std::optional<QString> digest = settings::takeSecretVariable(settings::kPasswordVariable);
     const ArgumentKind arguments = classifyArguments(argc, argv);
     if (arguments == ArgumentKind::Options) {
         useCallersConsole();
         QCoreApplication app(argc, argv);
         // Storing and removing may wait for the user to answer the keyring's unlock prompt;
         // showing the settings asks as briefly as the feed request does.
-        DesktopKeyring patient(30s);
-        DesktopKeyring brief(kKeyringWait);
+        settings::DesktopKeyring patient(30s);
+        settings::DesktopKeyring brief(kKeyringWait);
         return finish(runCommandLine(withoutToolkitArguments(app.arguments()),
-                                     SettingsInput::fromProcess(&brief, digest), patient));
+                                     settings::SettingsInput::fromProcess(&brief, digest),
+                                     patient));
     }
     if (!hasDisplay() && arguments != ArgumentKind::ToolkitWithDisplay) {
         printError(QStringLiteral("no display to show windows on (DISPLAY and WAYLAND_DISPLAY "
@@ -63,7 +64,7 @@ int run(int argc, char** argv) {
         return 1;
     }
     // Asked before the windows exist: a bus that never answers would hold them back.
-    const std::optional<QString> busNote = leaveSilentSessionBus(1s);
+    const std::optional<QString> busNote = settings::leaveSilentSessionBus(1s);
     if (busNote)
         printError(*busNote);
     chooseFontEngine();
@@ -74,12 +75,13 @@ int run(int argc, char** argv) {
     // The toolkit has taken its own arguments (-session, -display, -style ...), those its
     // platform knows; the others of its kind are let go too. Anything left is not the program's.
     if (const QStringList left = withoutToolkitArguments(app.arguments()); left.size() > 1) {
-        DesktopKeyring unused(0ms);
-        return runCommandLine(left, SettingsInput::fromProcess(nullptr, std::nullopt), unused);
+        settings::DesktopKeyring unused(0ms);
+        return runCommandLine(left, settings::SettingsInput::fromProcess(nullptr, std::nullopt),
+                              unused);
     }
     QtMessageBoxes boxes;
-    DesktopKeyring keyring(kKeyringWait);
-    return finish(runAgent(app, boxes, SettingsInput::fromProcess(&keyring, digest)));
+    settings::DesktopKeyring keyring(kKeyringWait);
+    return finish(runAgent(app, boxes, settings::SettingsInput::fromProcess(&keyring, digest)));
 }
 
 } // namespace

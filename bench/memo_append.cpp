@@ -103,7 +103,7 @@ struct Timing {
 Timing timeAccount(const std::string& bytes) {
     NullHost host;
     Settings settings;
-    TIdHTTP client;
+    web::TIdHTTP client;
     TForm2 form(host, settings, client);
     form.show();
     QApplication::processEvents();
@@ -122,7 +122,7 @@ Timing timeAccount(const std::string& bytes) {
 Timing timeBare(const std::string& bytes, bool withDecoding) {
     QString text;
     if (!withDecoding)
-        text = cp1251::decode(bytes) + QStringLiteral("\r\n");
+        text = text::cp1251::decode(bytes) + QStringLiteral("\r\n");
     QPlainTextEdit edit;
     setUpLikeMemo1(edit);
     edit.show();
@@ -131,7 +131,7 @@ Timing timeBare(const std::string& bytes, bool withDecoding) {
     timer.start();
     const double cpu = threadCpuMs();
     if (withDecoding)
-        text = cp1251::decode(bytes) + QStringLiteral("\r\n");
+        text = text::cp1251::decode(bytes) + QStringLiteral("\r\n");
     edit.moveCursor(QTextCursor::End);
     edit.insertPlainText(text);
     edit.ensureCursorVisible();

@@ -18,7 +18,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QtMessageBoxes boxes;
-    const SettingsInput noEnvironment; // no file, no variables, no keyring
+    const settings::SettingsInput noEnvironment; // no file, no variables, no keyring
     if (argc > 1 && std::strcmp(argv[1], "--count") == 0) {
         return runAgent(app, boxes, noEnvironment, [](Shell& shell) {
             for (FormId id :

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     NullHost host;
     Settings settings;
     settings.serviceBaseAddress = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    TIdHTTP client;
+    web::TIdHTTP client;
     client.limits().idle = std::chrono::milliseconds(kWaitMs);
     TForm2 form(host, settings, client);
     form.show();

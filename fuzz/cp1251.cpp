@@ -24,19 +24,19 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view reply(reinterpret_cast<const char*>(bytes), size);
-    const QString text = cp1251::decode(reply);
+    const QString text = text::cp1251::decode(reply);
     if (std::size_t(text.size()) != reply.size())
         fail("a byte did not decode to exactly one character");
-    if (cp1251::encode(text) != reply)
+    if (text::cp1251::encode(text) != reply)
         fail("decoded bytes did not encode back unchanged");
 
     std::u16string units(size / 2, u'\0');
     std::memcpy(units.data(), bytes, units.size() * 2);
     const QString typed = QString::fromStdU16String(units);
-    const std::string encoded = cp1251::encode(typed);
+    const std::string encoded = text::cp1251::encode(typed);
     if (encoded.size() > std::size_t(typed.size()))
         fail("more bytes than code units");
-    if (cp1251::encode(cp1251::decode(encoded)) != encoded)
+    if (text::cp1251::encode(text::cp1251::decode(encoded)) != encoded)
         fail("encoded text did not survive a round trip");
     return 0;
 }

@@ -66,7 +66,7 @@ std::string literalDigest(std::string_view reply) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view reply(reinterpret_cast<const char*>(bytes), size);
-    const std::string digest = digestText(reply);
+    const std::string digest = text::digestText(reply);
     const std::string expected = literalDigest(reply);
     if (digest != expected) {
         std::fprintf(stderr, "digest_text: got %zu bytes, the rule gives %zu\n", digest.size(),

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const QString paragraph = textOf(input.substr(3 + cutCount), choices & 2);
 
     const FixedWidthWrap wrap(lineWidth, choices & 1);
-    linecuts::CutLengths lengths;
+    text::linecuts::CutLengths lengths;
     lengths.longParagraph = 64 << (choices >> 2 & 3);
     lengths.blockLength = lengths.longParagraph / 2;
     lengths.layoutWindow = 16;
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::vector<qsizetype> all = wrap.lineStarts(paragraph);
     const std::set<qsizetype> starts(all.begin() + 1, all.end());
 
-    const std::vector<qsizetype> cuts = linecuts::exactCuts(paragraph, wrap, lengths);
+    const std::vector<qsizetype> cuts = text::linecuts::exactCuts(paragraph, wrap, lengths);
     checkLineStarts(starts, cuts, "an exact cut is no line start");
     for (size_t i = 0; i < cuts.size(); ++i)
         if (cuts[i] - (i ? cuts[i - 1] : 0) < lengths.blockLength)
@@ -91,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     given.erase(std::remove_if(given.begin(), given.end(),
                                [&](qsizetype cut) { return cut > paragraph.size(); }),
                 given.end());
-    const linecuts::Mending mending =
-        linecuts::mendCuts(paragraph, given, LLONG_MAX, wrap, lengths);
+    const text::linecuts::Mending mending =
+        text::linecuts::mendCuts(paragraph, given, LLONG_MAX, wrap, lengths);
     std::vector<qsizetype> mended;
     for (size_t i = 0; i < given.size(); ++i)
         if (!std::binary_search(mending.removed.begin(), mending.removed.end(), i))
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     for (const char byte : cutBytes.substr(0, 4)) {
         const qsizetype from = paragraph.size() * std::uint8_t(byte) / 256;
-        const qsizetype start = linecuts::provenLineStart(paragraph, from, wrap, lengths);
+        const qsizetype start = text::linecuts::provenLineStart(paragraph, from, wrap, lengths);
         if (start >= 0 && (start < from || (start > 0 && !starts.count(start))))
             fail("a proven line start is none", start);
     }

@@ -27,7 +27,7 @@ namespace {
 QString memoTextOf(const QString& document) {
     QStringList lines;
     for (const QString& paragraph : document.split(QChar::ParagraphSeparator))
-        lines << memotext::documentToMemoText(paragraph);
+        lines << text::memotext::documentToMemoText(paragraph);
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -38,28 +38,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (input.empty())
         return 0;
     const std::size_t memoSize = std::min<std::size_t>(std::uint8_t(input[0]), input.size() - 1);
-    const QString memo = cp1251::decode(input.substr(1, memoSize));
+    const QString memo = text::cp1251::decode(input.substr(1, memoSize));
     const std::string_view reply = input.substr(1 + memoSize);
 
-    const bool lastLineEmpty = memotext::lastLineEmpty(memo);
+    const bool lastLineEmpty = text::memotext::lastLineEmpty(memo);
     if (lastLineEmpty != (memo.isEmpty() || memo.endsWith(QStringLiteral("\r\n"))))
         fail("the last line's emptiness is not the rule's");
 
     const std::string_view kept = reply.substr(0, reply.find('\0'));
     const bool cut = kept.size() != reply.size();
     const QString lineEnd = QStringLiteral("\r\n");
-    const QString expected = lastLineEmpty ? cp1251::decode(kept) + (cut ? QString() : lineEnd)
-                                           : lineEnd + cp1251::decode(kept);
-    const QString added = memotext::addedText(lastLineEmpty, reply);
+    const QString expected = lastLineEmpty
+                                 ? text::cp1251::decode(kept) + (cut ? QString() : lineEnd)
+                                 : lineEnd + text::cp1251::decode(kept);
+    const QString added = text::memotext::addedText(lastLineEmpty, reply);
     if (added != expected)
         fail("the added text is not the rule's");
-    const QString after = memotext::addLine(memo, reply);
+    const QString after = text::memotext::addLine(memo, reply);
     if (after != memo + added)
         fail("the memo's text is not the old text and the added text");
-    if (memotext::addedDocumentText(lastLineEmpty, reply) != memotext::memoToDocumentText(added))
+    if (text::memotext::addedDocumentText(lastLineEmpty, reply) !=
+        text::memotext::memoToDocumentText(added))
         fail("the one-pass document text differs from the two-step one");
 
-    const QString document = memotext::memoToDocumentText(after);
+    const QString document = text::memotext::memoToDocumentText(after);
     if (document.contains(u'\r') || document.contains(u'\n'))
         fail("a CR or LF inside the document");
     if (memoTextOf(document) != after)

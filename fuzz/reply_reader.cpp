@@ -22,12 +22,12 @@
 
 namespace {
 
-constexpr std::size_t bufferSizes[] = {16, 61, 4096, web::ReplyReader::defaultBufferSize};
+constexpr std::size_t kBufferSizes[] = {16, 61, 4096, web::ReplyReader::kDefaultBufferSize};
 // The client's own limit, and one that short inputs can pass.
-constexpr std::uint64_t bodyLimits[] = {web::ReplyReader::defaultBodyLimit, 100};
+constexpr std::uint64_t kBodyLimits[] = {web::ReplyReader::kDefaultBodyLimit, 100};
 // The start of a failing reply's body that is kept.
-constexpr std::size_t keptFailingBody = 32;
-constexpr int maxReplies = 16;
+constexpr std::size_t kKeptFailingBody = 32;
+constexpr int kMaxReplies = 16;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "reply_reader: %s\n", what);
@@ -80,9 +80,9 @@ std::string readReplies(std::string_view data, std::size_t bufferSize, std::uint
     reader.setBodyLimit(bodyLimit);
     std::string transcript;
     try {
-        for (int replies = 0; replies < maxReplies && !reader.reachedEndOfStream(); ++replies) {
+        for (int replies = 0; replies < kMaxReplies && !reader.reachedEndOfStream(); ++replies) {
             const web::ReplyHead head = reader.readHead();
-            if (head.statusLine.size() > web::ReplyReader::maxLineLength)
+            if (head.statusLine.size() > web::ReplyReader::kMaxLineLength)
                 fail("status line longer than the line limit");
             std::size_t held = head.statusLine.size();
             transcript += "reply " + std::to_string(head.statusCode) + "\n";
@@ -94,7 +94,7 @@ std::string readReplies(std::string_view data, std::size_t bufferSize, std::uint
             }
             if (held > source.handedOut())
                 fail("the head holds more bytes than were received");
-            if (held > web::ReplyReader::maxHeaderBlockSize)
+            if (held > web::ReplyReader::kMaxHeaderBlockSize)
                 fail("the head holds more than the header block limit");
 
             const bool success = web::isSuccess(head);
@@ -113,8 +113,8 @@ std::string readReplies(std::string_view data, std::size_t bufferSize, std::uint
                           std::to_string(framing.length) + "\n";
             std::string body;
             if (!success) {
-                const bool whole = reader.discardBody(framing, body, keptFailingBody);
-                if (body.size() > keptFailingBody)
+                const bool whole = reader.discardBody(framing, body, kKeptFailingBody);
+                if (body.size() > kKeptFailingBody)
                     fail("a failing reply's body kept more than asked");
                 appendField(transcript, "failing body", body);
                 if (!whole) {
@@ -139,7 +139,7 @@ std::string readReplies(std::string_view data, std::size_t bufferSize, std::uint
             if (head.cutShort || framing.kind == web::BodyFramingKind::UntilClose)
                 break;
         }
-    } catch (const EIdException& failure) {
+    } catch (const web::EIdException& failure) {
         transcript += std::string("failure ") + typeid(failure).name() + "\n";
         appendField(transcript, "message", failure.message());
     }
@@ -152,9 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::string_view input(reinterpret_cast<const char*>(bytes), size);
     if (input.size() < 2)
         return 0;
-    const std::size_t bufferSize = bufferSizes[std::uint8_t(input[0]) % std::size(bufferSizes)];
+    const std::size_t bufferSize = kBufferSizes[std::uint8_t(input[0]) % std::size(kBufferSizes)];
     const std::uint64_t bodyLimit =
-        bodyLimits[std::uint8_t(input[0]) / std::size(bufferSizes) % std::size(bodyLimits)];
+        kBodyLimits[std::uint8_t(input[0]) / std::size(kBufferSizes) % std::size(kBodyLimits)];
     const std::size_t pieceCount =
         std::min<std::size_t>(std::uint8_t(input[1]) % 8, input.size() - 2);
     std::vector<std::size_t> pieces;
@@ -163,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string_view data = input.substr(2 + pieceCount);
 
     const std::string split = readReplies(data, bufferSize, bodyLimit, pieces);
-    const std::string whole = readReplies(data, web::ReplyReader::defaultBufferSize, bodyLimit, {});
+    const std::string whole =
+        readReplies(data, web::ReplyReader::kDefaultBufferSize, bodyLimit, {});
     if (split != whole) {
         std::fprintf(stderr, "split read:\n%s\nwhole read:\n%s\n", split.c_str(), whole.c_str());
         fail("the same bytes read differently when split differently");

@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     web::Address split;
     try {
         split = web::splitAddress(address);
-    } catch (const EIdException&) {
+    } catch (const web::EIdException&) {
         return 0;
     }
     if (split.target.empty() || split.target.front() != '/' ||

@@ -15,15 +15,17 @@ namespace {
     std::abort();
 }
 
-QList<SettingsFileEntry> without(const QList<SettingsFileEntry>& entries, const QString& key) {
-    QList<SettingsFileEntry> kept;
-    for (const SettingsFileEntry& entry : entries)
+QList<settings::SettingsFileEntry> without(const QList<settings::SettingsFileEntry>& entries,
+                                           const QString& key) {
+    QList<settings::SettingsFileEntry> kept;
+    for (const settings::SettingsFileEntry& entry : entries)
         if (entry.key != key)
             kept << entry;
     return kept;
 }
 
-bool same(const QList<SettingsFileEntry>& a, const QList<SettingsFileEntry>& b) {
+bool same(const QList<settings::SettingsFileEntry>& a,
+          const QList<settings::SettingsFileEntry>& b) {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)
@@ -36,25 +38,26 @@ bool same(const QList<SettingsFileEntry>& a, const QList<SettingsFileEntry>& b) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(bytes), qsizetype(size));
-    QList<SettingsFileEntry> entries;
+    QList<settings::SettingsFileEntry> entries;
     try {
-        entries = parseSettingsText(text, QStringLiteral("F"));
-    } catch (const ESettingsError&) {
+        entries = settings::parseSettingsText(text, QStringLiteral("F"));
+    } catch (const settings::ESettingsError&) {
         return 0;
     }
     // The new value: the first entry's, which the input chose, so that awkward values are tried.
     const QString value = entries.isEmpty() ? QStringLiteral(" a,\"b\\;") : entries[0].value;
     const QString key = QStringLiteral("login");
-    QList<SettingsFileEntry> edited;
+    QList<settings::SettingsFileEntry> edited;
     try {
-        edited = parseSettingsText(editedSettingsText(text, {{key, value}}), QStringLiteral("F"));
-    } catch (const ESettingsError&) {
-        if (text.size() < kSettingsFileLimit / 2)
+        edited = settings::parseSettingsText(settings::editedSettingsText(text, {{key, value}}),
+                                             QStringLiteral("F"));
+    } catch (const settings::ESettingsError&) {
+        if (text.size() < settings::kSettingsFileLimit / 2)
             fail("an edited text did not read");
         return 0;
     }
     bool found = false;
-    for (const SettingsFileEntry& entry : edited)
+    for (const settings::SettingsFileEntry& entry : edited)
         if (entry.key == key) {
             found = true;
             if (entry.value != value || !entry.problem.isEmpty())

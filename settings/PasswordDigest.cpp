@@ -8,24 +8,28 @@
 
 #include <QCryptographicHash>
 
+namespace settings {
+
 QString passwordDigestOf(const QString& password) {
     if (password.isEmpty())
         throw ECommandError(QStringLiteral("пароль пуст"));
-    std::string bytes = cp1251::encode(password);
-    QString roundTrip = cp1251::decode(bytes);
+    std::string bytes = text::cp1251::encode(password);
+    QString roundTrip = text::cp1251::decode(bytes);
     const bool fits = roundTrip == password;
-    wipe(roundTrip);
+    text::wipe(roundTrip);
     if (!fits) {
-        wipe(bytes);
+        text::wipe(bytes);
         throw ECommandError(
             QStringLiteral("в пароле есть знак, которого нет в кодировке Windows-1251"));
     }
     QByteArray hash = QCryptographicHash::hash(
         QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Md5);
-    wipe(bytes);
+    text::wipe(bytes);
     QByteArray hex = hash.toHex();
-    wipe(hash);
+    text::wipe(hash);
     QString digest = QString::fromLatin1(hex);
-    wipe(hex);
+    text::wipe(hex);
     return digest;
 }
+
+} // namespace settings

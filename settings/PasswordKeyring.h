@@ -9,6 +9,8 @@
 #include <chrono>
 #include <optional>
 
+namespace settings {
+
 // No keyring answered (no session bus, no Secret Service, locked and dismissed, no answer in
 // time) or it refused; the message is one line in the program's words.
 class EKeyringError : public ECommandError {
@@ -50,3 +52,5 @@ public:
 private:
     std::chrono::milliseconds bound_;
 };
+
+} // namespace settings

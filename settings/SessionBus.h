@@ -8,8 +8,12 @@
 #include <chrono>
 #include <optional>
 
+namespace settings {
+
 // When DBUS_SESSION_BUS_ADDRESS names a bus that does not answer the start of a handshake within
 // `bound`, points the variable at an address that fails at once, so that nothing in the process
 // waits on that bus, and returns the note to give. Nothing to do (no address, or one that
 // answers, or a platform without a session bus): nullopt.
 std::optional<QString> leaveSilentSessionBus(std::chrono::milliseconds bound);
+
+} // namespace settings

@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+namespace settings {
+
 namespace {
 
 [[noreturn]] void fail(const QString& path, const QString& what) {
@@ -315,3 +317,5 @@ void writeSettingsFile(const QString& path, const QList<SettingsEdit>& edits) {
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         fail(path, QStringLiteral("файл настроек не записан: ") + file.errorString());
 }
+
+} // namespace settings

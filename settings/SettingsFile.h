@@ -13,6 +13,8 @@
 #include <QString>
 #include <optional>
 
+namespace settings {
+
 struct SettingsFileEntry {
     QString key;
     QString value;
@@ -49,3 +51,5 @@ QString settingsFileValue(const QString& value);
 // folder when needed. Throws ESettingsError naming the file on failure; the old file is then
 // left as it was.
 void writeSettingsFile(const QString& path, const QList<SettingsEdit>& edits);
+
+} // namespace settings

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+namespace settings {
+
 namespace {
 
 struct Key {
@@ -112,7 +114,7 @@ QString serviceAddressProblem(const QString& value) {
 
 // The feed request sends the login in Windows-1251, as the service's pages do.
 QString loginProblem(const QString& value) {
-    if (cp1251::decode(cp1251::encode(value)) != value)
+    if (text::cp1251::decode(text::cp1251::encode(value)) != value)
         return QStringLiteral("в логине есть знак, которого нет в кодировке Windows-1251");
     return {};
 }
@@ -276,3 +278,5 @@ std::optional<QString> keyringDigest(PasswordKeyring& keyring, const QString& lo
     }
     return std::nullopt;
 }
+
+} // namespace settings

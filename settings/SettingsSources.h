@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+namespace settings {
+
 class PasswordKeyring;
 
 // A setting that cannot be used; the message says where the value came from (the file and key,
@@ -107,3 +109,5 @@ std::optional<QString> keyringDigest(PasswordKeyring& keyring, const QString& lo
 // The digest form every source must give: 32 hexadecimal digits, returned in lower case; throws
 // ESettingsError naming `where` otherwise.
 QString checkedPasswordDigest(const QString& where, const QString& value);
+
+} // namespace settings

@@ -7,24 +7,27 @@
 
 namespace {
 
-QString problemOf(SettingKey key, const QString& value, const SettingsReading& current) {
+QString problemOf(settings::SettingKey key, const QString& value,
+                  const settings::SettingsReading& current) {
     if (current[key].fromEnvironment())
         return {};
-    return settingProblem(key, value);
+    return settings::settingProblem(key, value);
 }
 
 } // namespace
 
-QString loginForPassword(const AccountEdits& edits, const SettingsReading& current) {
+QString loginForPassword(const AccountEdits& edits, const settings::SettingsReading& current) {
     return current.login.fromEnvironment() ? current.login.value : edits.login;
 }
 
-AccountProblems checkAccountEdits(const AccountEdits& edits, const SettingsReading& current) {
+AccountProblems checkAccountEdits(const AccountEdits& edits,
+                                  const settings::SettingsReading& current) {
     AccountProblems problems;
-    problems.serviceAddress = problemOf(SettingKey::ServiceAddress, edits.serviceAddress, current);
-    problems.login = problemOf(SettingKey::Login, edits.login, current);
+    problems.serviceAddress =
+        problemOf(settings::SettingKey::ServiceAddress, edits.serviceAddress, current);
+    problems.login = problemOf(settings::SettingKey::Login, edits.login, current);
     problems.digestPageAddress =
-        problemOf(SettingKey::DigestPageAddress, edits.digestPageAddress, current);
+        problemOf(settings::SettingKey::DigestPageAddress, edits.digestPageAddress, current);
     if (problems.login.isEmpty() && !current.login.fromEnvironment() && edits.login.isEmpty())
         problems.login = QStringLiteral("впишите логин учётной записи Kvilon");
 
@@ -37,7 +40,7 @@ AccountProblems checkAccountEdits(const AccountEdits& edits, const SettingsReadi
         problems.password = QStringLiteral("пароль хранится под логином: сначала впишите логин");
     } else {
         try {
-            passwordDigestOf(edits.password);
+            settings::passwordDigestOf(edits.password);
         } catch (const ECommandError& failure) {
             problems.password = failure.message();
         }
@@ -45,30 +48,32 @@ AccountProblems checkAccountEdits(const AccountEdits& edits, const SettingsReadi
     return problems;
 }
 
-QList<SettingsEdit> settingsFileEdits(const AccountEdits& edits, const SettingsReading& current) {
-    QList<SettingsEdit> lines;
-    const auto add = [&](SettingKey key, const QString& value) {
-        const CheckedSetting& now = current[key];
+QList<settings::SettingsEdit> settingsFileEdits(const AccountEdits& edits,
+                                                const settings::SettingsReading& current) {
+    QList<settings::SettingsEdit> lines;
+    const auto add = [&](settings::SettingKey key, const QString& value) {
+        const settings::CheckedSetting& now = current[key];
         if (!now.fromEnvironment() && value != now.value)
-            lines << SettingsEdit{QString::fromLatin1(settingFileKey(key)), value};
+            lines << settings::SettingsEdit{QString::fromLatin1(settings::settingFileKey(key)),
+                                            value};
     };
-    add(SettingKey::ServiceAddress, edits.serviceAddress);
-    add(SettingKey::Login, edits.login);
-    add(SettingKey::DigestPageAddress, edits.digestPageAddress);
+    add(settings::SettingKey::ServiceAddress, edits.serviceAddress);
+    add(settings::SettingKey::Login, edits.login);
+    add(settings::SettingKey::DigestPageAddress, edits.digestPageAddress);
     return lines;
 }
 
-QString sourceText(const CheckedSetting& setting) {
+QString sourceText(const settings::CheckedSetting& setting) {
     switch (setting.source.origin) {
-    case SettingOrigin::Default:
+    case settings::SettingOrigin::Default:
         return QStringLiteral("сейчас: значение по умолчанию");
-    case SettingOrigin::File:
+    case settings::SettingOrigin::File:
         return QStringLiteral("сейчас: из файла настроек, ключ %1").arg(setting.source.name);
-    case SettingOrigin::Environment:
+    case settings::SettingOrigin::Environment:
         return QStringLiteral("задано переменной окружения %1: агент берёт значение из неё, "
                               "здесь оно не меняется")
             .arg(setting.source.name);
-    case SettingOrigin::Keyring:
+    case settings::SettingOrigin::Keyring:
         return QStringLiteral("сейчас: из связки ключей");
     }
     return {};

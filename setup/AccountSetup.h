@@ -31,15 +31,17 @@ struct AccountProblems {
 
 // The checks of start-up (settingProblem) plus what the tool itself needs: a login to store the
 // password under, and the same password twice.
-AccountProblems checkAccountEdits(const AccountEdits& edits, const SettingsReading& current);
+AccountProblems checkAccountEdits(const AccountEdits& edits,
+                                  const settings::SettingsReading& current);
 
 // The login the password is stored under: the variable's when KVILON_LOGIN is set, else the
 // edited one.
-QString loginForPassword(const AccountEdits& edits, const SettingsReading& current);
+QString loginForPassword(const AccountEdits& edits, const settings::SettingsReading& current);
 
 // The settings file's lines to write: each setting the environment does not override whose value
 // differs from what the agent reads now. The digest never goes into the file.
-QList<SettingsEdit> settingsFileEdits(const AccountEdits& edits, const SettingsReading& current);
+QList<settings::SettingsEdit> settingsFileEdits(const AccountEdits& edits,
+                                                const settings::SettingsReading& current);
 
 // How the tool names where a setting comes from, for the line under its field.
-QString sourceText(const CheckedSetting& setting);
+QString sourceText(const settings::CheckedSetting& setting);

@@ -36,19 +36,20 @@ QLabel* problemLabel(QWidget* parent, const QString& field) {
 
 } // namespace
 
-AccountSetupDialog::AccountSetupDialog(const SettingsInput& input, PasswordKeyring& reader,
-                                       PasswordKeyring& writer, QWidget* parent)
+AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
+                                       settings::PasswordKeyring& reader,
+                                       settings::PasswordKeyring& writer, QWidget* parent)
     : QDialog(parent), input_(input), reader_(reader), writer_(writer) {
     setWindowTitle(QStringLiteral("Kvilon агент — учётная запись"));
     setAccessibleName(windowTitle());
     input_.keyring = nullptr;
     try {
-        current_ = readEachSetting(input_);
-    } catch (const ESettingsError& failure) {
+        current_ = settings::readEachSetting(input_);
+    } catch (const settings::ESettingsError& failure) {
         fileProblem_ = failure.message();
-        SettingsInput withoutFile = input_;
+        settings::SettingsInput withoutFile = input_;
         withoutFile.filePath.clear();
-        current_ = readEachSetting(withoutFile);
+        current_ = settings::readEachSetting(withoutFile);
     }
 
     auto* heading = noteLabel(this, QStringLiteral("О программе"));
@@ -63,7 +64,7 @@ AccountSetupDialog::AccountSetupDialog(const SettingsInput& input, PasswordKeyri
     grid->setColumnStretch(1, 1);
     int row = 0;
     const auto addField = [&](const QString& caption, const QString& name,
-                              const CheckedSetting* setting, QLabel** problem) {
+                              const settings::CheckedSetting* setting, QLabel** problem) {
         auto* label = new QLabel(caption, this);
         auto* field = new QLineEdit(this);
         field->setAccessibleName(name);
@@ -194,7 +195,7 @@ void AccountSetupDialog::askWhetherPasswordIsStored() {
                               ? QStringLiteral("сейчас: сохранён в связке ключей для логина %1")
                               : QStringLiteral("сейчас: в связке ключей нет пароля для логина %1");
                 *answer = answer->arg(login);
-            } catch (const EKeyringError& failure) {
+            } catch (const settings::EKeyringError& failure) {
                 *answer = QStringLiteral("сейчас: неизвестно, ") + failure.message();
             }
         },
@@ -267,7 +268,7 @@ void AccountSetupDialog::saveClicked() {
 
     QStringList lines;
     bool failed = false;
-    const QList<SettingsEdit> fileLines = settingsFileEdits(edits, current_);
+    const QList<settings::SettingsEdit> fileLines = settingsFileEdits(edits, current_);
     if (fileLines.isEmpty()) {
         lines << QStringLiteral("Файл настроек не менялся: в нём уже эти значения.");
     } else if (!fileProblem_.isEmpty()) {
@@ -275,14 +276,14 @@ void AccountSetupDialog::saveClicked() {
         failed = true;
     } else {
         try {
-            writeSettingsFile(input_.filePath, fileLines);
+            settings::writeSettingsFile(input_.filePath, fileLines);
             QStringList keys;
-            for (const SettingsEdit& line : fileLines)
+            for (const settings::SettingsEdit& line : fileLines)
                 keys << line.key;
             lines << QStringLiteral("Записано в файл настроек %1: %2.")
                          .arg(input_.filePath, keys.join(QStringLiteral(", ")));
-            current_ = readEachSetting(input_);
-        } catch (const ESettingsError& failure) {
+            current_ = settings::readEachSetting(input_);
+        } catch (const settings::ESettingsError& failure) {
             lines << QStringLiteral("Файл настроек не записан: ") + failure.message() +
                          QLatin1Char('.');
             failed = true;
@@ -301,7 +302,7 @@ void AccountSetupDialog::saveClicked() {
     }
 
     const QString login = loginForPassword(edits, current_);
-    const QString digest = passwordDigestOf(edits.password);
+    const QString digest = settings::passwordDigestOf(edits.password);
     password_->clear();
     passwordAgain_->clear();
     setBusy(true);
@@ -316,8 +317,8 @@ void AccountSetupDialog::saveClicked() {
                 writer_.storeDigest(login, digest);
                 *outcome = QStringLiteral("MD5 пароля сохранён в связке ключей рабочего стола "
                                           "(служба %1, ключ %2); сам пароль нигде не хранится.")
-                               .arg(kKeyringService, login);
-            } catch (const EKeyringError& failure) {
+                               .arg(settings::kKeyringService, login);
+            } catch (const settings::EKeyringError& failure) {
                 *outcome =
                     QStringLiteral("Пароль не сохранён: ") + failure.message() + QLatin1Char('.');
                 *keyringFailed = true;

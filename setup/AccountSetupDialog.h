@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <functional>
 
+namespace settings {
 class PasswordKeyring;
+} // namespace settings
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,8 +21,8 @@ class AccountSetupDialog final : public QDialog {
 public:
     // `reader` tells whether a password is stored (briefly), `writer` stores it (it may wait for
     // an unlock prompt); each is used on a thread of its own, so the window keeps answering.
-    AccountSetupDialog(const SettingsInput& input, PasswordKeyring& reader, PasswordKeyring& writer,
-                       QWidget* parent = nullptr);
+    AccountSetupDialog(const settings::SettingsInput& input, settings::PasswordKeyring& reader,
+                       settings::PasswordKeyring& writer, QWidget* parent = nullptr);
     ~AccountSetupDialog() override;
     Q_DISABLE_COPY_MOVE(AccountSetupDialog)
 
@@ -45,11 +47,11 @@ private:
     // Runs `work` on a thread of its own and `done` on this window's thread when it ends.
     void runBeside(std::function<void()> work, std::function<void()> done);
 
-    SettingsInput input_;
-    SettingsReading current_;
+    settings::SettingsInput input_;
+    settings::SettingsReading current_;
     QString fileProblem_; // the settings file cannot be read: it is not rewritten
-    PasswordKeyring& reader_;
-    PasswordKeyring& writer_;
+    settings::PasswordKeyring& reader_;
+    settings::PasswordKeyring& writer_;
     bool busy_ = false;
     QThread* worker_ = nullptr;
     QString report_;

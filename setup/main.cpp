@@ -18,19 +18,19 @@ using namespace std::chrono_literals;
 
 int main(int argc, char** argv) {
     // The password and its digest pass through this process: no core file, no debugger.
-    makeProcessUndumpable();
-    const SettingsInput input =
-        SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable));
+    settings::makeProcessUndumpable();
+    const settings::SettingsInput input = settings::SettingsInput::fromProcess(
+        nullptr, settings::takeSecretVariable(settings::kPasswordVariable));
     // A session bus that takes the connection and never answers would hold the window back
     // (the toolkit's screen-reader bridge connects to it synchronously); the keyring then
     // reports itself unavailable instead.
-    if (const std::optional<QString> busNote = leaveSilentSessionBus(1s))
-        std::fputs(
-            terminal::escaped((QStringLiteral("kvilon-agent-setup: ") + *busNote).toStdString(),
-                              terminal::Encoding::Utf8)
-                .append("\n")
-                .c_str(),
-            stderr);
+    if (const std::optional<QString> busNote = settings::leaveSilentSessionBus(1s))
+        std::fputs(web::terminal::escaped(
+                       (QStringLiteral("kvilon-agent-setup: ") + *busNote).toStdString(),
+                       web::terminal::Encoding::Utf8)
+                       .append("\n")
+                       .c_str(),
+                   stderr);
     chooseFontEngine();
     QApplication app(argc, argv);
     loadRussianQtTexts(app);
@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     app.setWindowIcon(icon);
     // Telling whether a password is stored asks as briefly as the agent's start-up; storing it
     // may wait for the user to answer the keyring's unlock prompt, as --set-password does.
-    DesktopKeyring brief(5s);
-    DesktopKeyring patient(30s);
+    settings::DesktopKeyring brief(5s);
+    settings::DesktopKeyring patient(30s);
     AccountSetupDialog dialog(input, brief, patient);
     dialog.show();
     return app.exec();

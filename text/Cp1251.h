@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace cp1251 {
+namespace text::cp1251 {
 
 QString decode(std::string_view bytes);
 // A character the code page cannot hold becomes "?".
 std::string encode(const QString& text);
 
-} // namespace cp1251
+} // namespace text::cp1251

@@ -5,6 +5,8 @@
 // bytes after B.
 #include "DigestText.h"
 
+namespace text {
+
 namespace {
 
 std::string normalisedLines(std::string_view reply) {
@@ -47,3 +49,5 @@ std::string digestText(std::string_view reply) {
     // The bytes from B + 1 up to A - 1; T always reaches A, so nothing is cut short here.
     return text.substr(tagEnd, closing - tagEnd - 1);
 }
+
+} // namespace text

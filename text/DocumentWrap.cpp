@@ -6,6 +6,8 @@
 #include <QTextLayout>
 #include <QtMath>
 
+namespace text {
+
 namespace {
 
 // More than the width that shaping the same characters in another context can add or take.
@@ -62,3 +64,5 @@ qsizetype DocumentWrap::widerThanALineFrom(QStringView text) const {
 bool DocumentWrap::widthsAreFixed(QStringView text) const {
     return !text.contains(u'\t');
 }
+
+} // namespace text

@@ -9,6 +9,8 @@
 
 class QTextDocument;
 
+namespace text {
+
 class DocumentWrap final : public linecuts::LineWrap {
 public:
     // How QPlainTextDocumentLayout wraps the document's blocks in a viewport of the given width.
@@ -27,3 +29,5 @@ private:
     qreal margin_ = 0;
     qreal lineWidth_ = 0;
 };
+
+} // namespace text

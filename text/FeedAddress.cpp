@@ -4,6 +4,8 @@
 #include "Cp1251.h"
 #include "Wipe.h"
 
+namespace text {
+
 std::string percentEncodedLogin(const QString& login) {
     static const char hex[] = "0123456789ABCDEF";
     std::string encoded;
@@ -32,3 +34,5 @@ std::string feedAddress(const QString& serviceBaseAddress, const QString& login,
     wipe(digest);
     return address;
 }
+
+} // namespace text

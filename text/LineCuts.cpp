@@ -12,7 +12,7 @@
 #include <climits>
 #include <set>
 
-namespace linecuts {
+namespace text::linecuts {
 
 namespace {
 
@@ -255,4 +255,4 @@ Mending mendCuts(QStringView paragraph, const std::vector<qsizetype>& cuts, qsiz
     return mending;
 }
 
-} // namespace linecuts
+} // namespace text::linecuts

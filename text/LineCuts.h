@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace linecuts {
+namespace text::linecuts {
 
 // How one block of text wraps into lines. Wrapping must depend only on the text from a line start
 // on, as word wrapping at a fixed width does.
@@ -72,4 +72,4 @@ struct Mending {
 Mending mendCuts(QStringView paragraph, const std::vector<qsizetype>& cuts, qsizetype editedEnd,
                  const LineWrap& wrap, const CutLengths& lengths = {});
 
-} // namespace linecuts
+} // namespace text::linecuts

@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace memotext {
+namespace text::memotext {
 
 namespace {
 
@@ -78,4 +78,4 @@ QString documentToMemoText(QStringView paragraph) {
     return text;
 }
 
-} // namespace memotext
+} // namespace text::memotext

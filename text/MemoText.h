@@ -7,7 +7,7 @@
 #include <QStringView>
 #include <string_view>
 
-namespace memotext {
+namespace text::memotext {
 
 // In the memo's text only a CR LF pair ends a line; a CR or LF on its own stays in the line.
 // The document shows each of them as its control picture, since a Qt document cannot hold a
@@ -27,4 +27,4 @@ QString addedDocumentText(bool lastLineEmpty, std::string_view reply);
 // it shows.
 QString documentToMemoText(QStringView paragraph);
 
-} // namespace memotext
+} // namespace text::memotext

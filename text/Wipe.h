@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+namespace text {
+
 // Zeros through a volatile pointer, which the compiler may not leave out.
 inline void wipeBytes(void* data, std::size_t size) {
     auto* bytes = static_cast<volatile unsigned char*>(data);
@@ -44,3 +46,5 @@ public:
 private:
     std::string& text_;
 };
+
+} // namespace text

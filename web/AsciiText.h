@@ -24,6 +24,11 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+inline bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [](char x, char y) { return asciiLower(x) == asciiLower(y); }) != text.end();
+}
+
 // Spaces and tabs around a value.
 inline std::string_view trimSpaces(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))

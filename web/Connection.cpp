@@ -37,7 +37,7 @@ Socket& Socket::operator=(Socket&& other) noexcept {
 
 NativeSocket Socket::release() {
     const NativeSocket descriptor = descriptor_;
-    descriptor_ = invalidSocket;
+    descriptor_ = kInvalidSocket;
     return descriptor;
 }
 

@@ -27,12 +27,12 @@ public:
     ~Socket() { reset(); }
 
     NativeSocket get() const { return descriptor_; }
-    bool isOpen() const { return descriptor_ != invalidSocket; }
+    bool isOpen() const { return descriptor_ != kInvalidSocket; }
     NativeSocket release();
     void reset();
 
 private:
-    NativeSocket descriptor_ = invalidSocket;
+    NativeSocket descriptor_ = kInvalidSocket;
 };
 
 class Connection {

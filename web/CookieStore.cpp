@@ -16,8 +16,8 @@ using Clock = CookieStore::Clock;
 
 // RFC 6265 section 6.1's limits. A peer could otherwise fill the store without end, and every
 // later request to it would carry the lot (and storing each would cost more than the last).
-constexpr std::size_t maxCookiesPerDomain = 50;
-constexpr std::size_t maxCookies = 3000;
+constexpr std::size_t kMaxCookiesPerDomain = 50;
+constexpr std::size_t kMaxCookies = 3000;
 
 bool isIpAddress(std::string_view host) {
     in_addr v4;
@@ -118,9 +118,9 @@ void CookieStore::keep(Cookie cookie, Clock::time_point now) {
     // The store is in the order of first storing, so the first of a domain is its oldest.
     const auto ofDomain = [&](const Cookie& stored) { return stored.domain == domain; };
     if (std::size_t(std::count_if(cookies_.begin(), cookies_.end(), ofDomain)) >
-        maxCookiesPerDomain)
+        kMaxCookiesPerDomain)
         cookies_.erase(std::find_if(cookies_.begin(), cookies_.end(), ofDomain));
-    if (cookies_.size() > maxCookies)
+    if (cookies_.size() > kMaxCookies)
         cookies_.erase(cookies_.begin());
 }
 

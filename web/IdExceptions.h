@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+namespace web {
+
 class EIdException : public std::exception {
 public:
     explicit EIdException(std::string message) : message_(std::move(message)) {}
@@ -62,3 +64,5 @@ class EIdUnknownProtocol : public EIdException {
 public:
     EIdUnknownProtocol() : EIdException("") {}
 };
+
+} // namespace web

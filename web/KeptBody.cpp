@@ -31,8 +31,8 @@ namespace {
 void mapPagesForWriting(char* begin, std::size_t size) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     // Below this a call costs about what the faults it saves do.
-    constexpr std::size_t worthwhile = 64 * 1024;
-    if (size < worthwhile)
+    constexpr std::size_t kWorthwhile = 64 * 1024;
+    if (size < kWorthwhile)
         return;
     static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<std::uintptr_t>(begin);
@@ -75,20 +75,20 @@ std::size_t releasePages(char* begin, std::size_t size) {
 // length makes the client set this much address space aside and no more: pages are mapped only as
 // bytes arrive, and a body that ends short is shrunk. A longer body grows as it arrives, like a
 // body of unknown length.
-constexpr std::size_t maxReservation = 128 * 1024 * 1024;
+constexpr std::size_t kMaxReservation = 128 * 1024 * 1024;
 // The body's pages are mapped this much at a time, just before its bytes land there.
-constexpr std::size_t mappingStep = 256 * 1024;
+constexpr std::size_t kMappingStep = 256 * 1024;
 
 // Moves the body into storage of `capacity` bytes, a step at a time: each step's pages in the new
 // storage are mapped in one go, and the old storage's pages are given back once copied, so the
 // move costs about one step of memory more than the body (a plain copy would hold both).
 void regrow(std::string& body, std::size_t capacity) {
-    constexpr std::size_t step = 1024 * 1024;
+    constexpr std::size_t kStep = 1024 * 1024;
     std::string grown;
     grown.reserve(capacity);
     std::size_t released = 0;
     for (std::size_t copied = 0; copied < body.size();) {
-        const std::size_t count = std::min(step, body.size() - copied);
+        const std::size_t count = std::min(kStep, body.size() - copied);
         mapPagesForWriting(grown.data() + copied, count);
         grown.append(body.data() + copied, count);
         copied += count;
@@ -104,16 +104,16 @@ void makeRoom(std::string& body, std::size_t count) {
         regrow(body, std::max(body.capacity() * 2, body.size() + count));
     // Maps each step of the storage once, when the first of these bytes lands in it.
     const std::size_t end = body.size() + count;
-    for (std::size_t at = (body.size() + mappingStep - 1) / mappingStep * mappingStep; at < end;
-         at += mappingStep)
-        mapPagesForWriting(body.data() + at, std::min(mappingStep, body.capacity() - at));
+    for (std::size_t at = (body.size() + kMappingStep - 1) / kMappingStep * kMappingStep; at < end;
+         at += kMappingStep)
+        mapPagesForWriting(body.data() + at, std::min(kMappingStep, body.capacity() - at));
 }
 
 } // namespace
 
 void KeptBody::expect(std::uint64_t length) {
     body_.reserve(body_.size() +
-                  static_cast<std::size_t>(std::min<std::uint64_t>(length, maxReservation)));
+                  static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxReservation)));
     reserved_ = true;
 }
 

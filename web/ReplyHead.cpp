@@ -18,11 +18,6 @@ bool parseDecimal(std::string_view text, std::uint64_t& value) {
 
 } // namespace
 
-bool containsIgnoringCase(std::string_view text, std::string_view part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(),
-                       [](char x, char y) { return asciiLower(x) == asciiLower(y); }) != text.end();
-}
-
 const std::string* ReplyHead::find(std::string_view name) const {
     for (const auto& [headerName, value] : headers)
         if (equalsIgnoringCase(headerName, name))

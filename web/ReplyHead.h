@@ -52,6 +52,4 @@ bool isSuccess(const ReplyHead& head);
 // "Connection" and "Proxy-Connection" count; letter case and surrounding spaces are ignored.
 bool replyAllowsKeepAlive(bool http10Request, const ReplyHead& head);
 
-bool containsIgnoringCase(std::string_view text, std::string_view part);
-
 } // namespace web

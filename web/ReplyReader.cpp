@@ -23,9 +23,9 @@ struct BodyLimitReached {};
 }
 
 std::string sizeText(std::uint64_t bytes) {
-    constexpr std::uint64_t mebibyte = 1024 * 1024;
-    if (bytes >= mebibyte && bytes % mebibyte == 0)
-        return std::to_string(bytes / mebibyte) + " MiB";
+    constexpr std::uint64_t kMebibyte = 1024 * 1024;
+    if (bytes >= kMebibyte && bytes % kMebibyte == 0)
+        return std::to_string(bytes / kMebibyte) + " MiB";
     return std::to_string(bytes) + " bytes";
 }
 
@@ -74,7 +74,7 @@ bool ReplyReader::readLine(std::string& line) {
         const std::size_t available = end_ - begin_;
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
         const std::size_t taken = lf ? static_cast<std::size_t>(lf - start) : available;
-        if (line.size() + taken > maxLineLength)
+        if (line.size() + taken > kMaxLineLength)
             throw EIdReadLnMaxLineLengthExceeded();
         line.append(start, taken);
         any = any || available > 0;
@@ -99,7 +99,7 @@ void ReplyReader::readHeaders(ReplyHead& head) {
             return;
         }
         blockSize += line.size() + 2;
-        if (blockSize > maxHeaderBlockSize)
+        if (blockSize > kMaxHeaderBlockSize)
             throw EIdException("Reply header block too large");
         if (line.empty())
             return;
@@ -133,7 +133,7 @@ ReplyHead ReplyReader::readHead() {
                 throw EIdConnClosedGracefully();
             if (!head.statusLine.empty())
                 break;
-            if (emptyLines == maxEmptyLinesBeforeStatus)
+            if (emptyLines == kMaxEmptyLinesBeforeStatus)
                 throw EIdException("Reply has no status line");
         }
         head.statusCode = parseStatusCode(head.statusLine);

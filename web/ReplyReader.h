@@ -16,28 +16,28 @@ namespace web {
 
 class ReplyReader {
 public:
-    static constexpr std::size_t maxLineLength = 16384;
+    static constexpr std::size_t kMaxLineLength = 16384;
     // The status line and header lines of one reply together, two bytes counted for each line
     // end. Every stored header costs far more memory than a short line's bytes, so a peer
     // sending endless short lines must be stopped by size, not only by time.
-    static constexpr std::size_t maxHeaderBlockSize = 1024 * 1024;
-    static constexpr std::size_t defaultBufferSize = 64 * 1024;
+    static constexpr std::size_t kMaxHeaderBlockSize = 1024 * 1024;
+    static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
     // Empty lines skipped before a status line, at the start of a reply or after a 100 reply:
     // some servers send a stray line end there.
-    static constexpr int maxEmptyLinesBeforeStatus = 16;
-    static constexpr std::uint64_t defaultBodyLimit = 64 * 1024 * 1024;
+    static constexpr int kMaxEmptyLinesBeforeStatus = 16;
+    static constexpr std::uint64_t kDefaultBodyLimit = 64 * 1024 * 1024;
 
-    explicit ReplyReader(ByteSource& source, std::size_t bufferSize = defaultBufferSize);
+    explicit ReplyReader(ByteSource& source, std::size_t bufferSize = kDefaultBufferSize);
 
     // Reads one line: up to LF, without the LF and without a CR just before it. A line of more
-    // than maxLineLength bytes before its LF throws EIdReadLnMaxLineLengthExceeded. At the end of
+    // than kMaxLineLength bytes before its LF throws EIdReadLnMaxLineLengthExceeded. At the end of
     // the stream the unfinished line, if any, is the last line; returns false when there is none.
     bool readLine(std::string& line);
 
     // Reads status lines and header blocks until a status other than 100, skipping up to
-    // maxEmptyLinesBeforeStatus empty lines before each status line. Throws
+    // kMaxEmptyLinesBeforeStatus empty lines before each status line. Throws
     // EIdConnClosedGracefully when the stream ends before a status line, and EIdException when
-    // a header block is larger than maxHeaderBlockSize or the empty lines go on past their limit.
+    // a header block is larger than kMaxHeaderBlockSize or the empty lines go on past their limit.
     ReplyHead readHead();
 
     // The most body bytes a sink takes; the bytes that pass it are offered to the sink once
@@ -85,7 +85,7 @@ private:
     std::size_t end_ = 0;
     bool endOfStream_ = false;
     std::size_t bytesReceived_ = 0;
-    std::uint64_t bodyLimit_ = defaultBodyLimit;
+    std::uint64_t bodyLimit_ = kDefaultBodyLimit;
     // Body bytes handed to the sink so far.
     std::uint64_t bodyBytes_ = 0;
 };

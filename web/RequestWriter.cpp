@@ -42,7 +42,7 @@ std::string writeRequest(const RequestHead& head, std::string_view body) {
 }
 
 std::string encodeFormValue(std::string_view value) {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size() * 3);
     for (char c : value) {
@@ -54,8 +54,8 @@ std::string encodeFormValue(std::string_view value) {
             out += c;
         } else {
             out += '%';
-            out += hexDigits[byte >> 4];
-            out += hexDigits[byte & 0x0F];
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 0x0F];
         }
     }
     return out;

@@ -15,10 +15,10 @@ using Clock = CookieClock;
 
 // RFC 6265 section 6.1's limit for the whole value. A peer could otherwise fill the store with
 // huge cookies, and every later request to it would carry them.
-constexpr std::size_t maxSetCookieSize = 4096;
+constexpr std::size_t kMaxSetCookieSize = 4096;
 
 // Beyond about 100 years a Max-Age is as good as for ever.
-constexpr std::chrono::seconds century{3'200'000'000};
+constexpr std::chrono::seconds kCentury{3'200'000'000};
 
 Clock::time_point longAgo() {
     return Clock::time_point(Clock::duration::min() / 2);
@@ -95,7 +95,7 @@ Clock::time_point cookieTimeNever() {
 std::optional<SetCookie> parseSetCookie(std::string_view setCookie) {
     // A control character could end up inside our own request's Cookie header (RFC 6265bis
     // section 5.6 drops such cookies as a whole).
-    if (setCookie.size() > maxSetCookieSize || hasControlCharacter(setCookie))
+    if (setCookie.size() > kMaxSetCookieSize || hasControlCharacter(setCookie))
         return std::nullopt;
     const auto firstSemicolon = setCookie.find(';');
     const std::string_view pair = setCookie.substr(0, firstSemicolon);
@@ -144,7 +144,7 @@ std::optional<Clock::time_point> expiryOf(const SetCookie& cookie, Clock::time_p
     if (cookie.maxAge) {
         if (*cookie.maxAge <= std::chrono::seconds(0))
             return longAgo();
-        if (*cookie.maxAge > century)
+        if (*cookie.maxAge > kCentury)
             return cookieTimeNever();
         return now + *cookie.maxAge;
     }
@@ -155,12 +155,12 @@ namespace {
 
 // The month a date token names by its first three letters, 1 to 12; 0 for none.
 int monthOf(std::string_view token) {
-    static constexpr std::string_view months[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+    static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
     if (token.size() < 3)
         return 0;
     for (int i = 0; i < 12; ++i)
-        if (equalsIgnoringCase(token.substr(0, 3), months[i]))
+        if (equalsIgnoringCase(token.substr(0, 3), kMonths[i]))
             return i + 1;
     return 0;
 }

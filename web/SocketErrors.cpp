@@ -108,8 +108,8 @@ int windowsSocketsNumber(int errnoValue) {
 int windowsSocketsNumberForLookup(int eaiCode, [[maybe_unused]] int errnoValue) {
     // Windows' resolver reports Windows Sockets numbers itself; only "no data for the name" is
     // shown as the name not found, as everywhere.
-    if constexpr (lookupReportsWindowsNumbers)
-        return eaiCode == EAI_NODATA ? wsaHostNotFound : eaiCode;
+    if constexpr (kLookupReportsWindowsNumbers)
+        return eaiCode == EAI_NODATA ? kWsaHostNotFound : eaiCode;
     switch (eaiCode) {
     case EAI_NONAME:
 #if defined(EAI_NODATA) && EAI_NODATA != EAI_NONAME
@@ -118,9 +118,9 @@ int windowsSocketsNumberForLookup(int eaiCode, [[maybe_unused]] int errnoValue) 
 #ifdef EAI_ADDRFAMILY
     case EAI_ADDRFAMILY:
 #endif
-        return wsaHostNotFound;
+        return kWsaHostNotFound;
     case EAI_AGAIN:
-        return wsaTryAgain;
+        return kWsaTryAgain;
     case EAI_MEMORY:
         return 10055;
 #ifdef EAI_SYSTEM
@@ -128,7 +128,7 @@ int windowsSocketsNumberForLookup(int eaiCode, [[maybe_unused]] int errnoValue) 
         return windowsSocketsNumber(errnoValue);
 #endif
     default:
-        return wsaNoRecovery;
+        return kWsaNoRecovery;
     }
 }
 
@@ -168,7 +168,7 @@ std::string socketErrorMessage(int wsaNumber, std::string_view description) {
 }
 
 EIdSocketError lookupThreadFailure(int errorValue) {
-    if constexpr (lookupReportsWindowsNumbers)
+    if constexpr (kLookupReportsWindowsNumbers)
         return EIdSocketError(errorValue, "Could not start the host lookup: no thread could be "
                                           "started (error " +
                                               std::to_string(errorValue) + ").");

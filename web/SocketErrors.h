@@ -10,10 +10,10 @@
 namespace web {
 
 // Windows Sockets numbers with a meaning of their own in this program.
-inline constexpr int wsaConnectionTimedOut = 10060;
-inline constexpr int wsaHostNotFound = 11001;
-inline constexpr int wsaTryAgain = 11002;
-inline constexpr int wsaNoRecovery = 11003;
+inline constexpr int kWsaConnectionTimedOut = 10060;
+inline constexpr int kWsaHostNotFound = 11001;
+inline constexpr int kWsaTryAgain = 11002;
+inline constexpr int kWsaNoRecovery = 11003;
 
 // The Windows Sockets number for an errno value; errno values without one come back unchanged.
 int windowsSocketsNumber(int errnoValue);

@@ -14,10 +14,12 @@
 
 #include <algorithm>
 
+namespace web {
+
 namespace {
 
 // The start of a failing reply's body that its error carries.
-constexpr std::size_t keptFailingBodySize = 64 * 1024;
+constexpr std::size_t kKeptFailingBodySize = 64 * 1024;
 
 // A request that may have met a connection the server closed while it lay idle.
 bool isStaleConnectionFailure(const EIdException& failure) {
@@ -124,7 +126,7 @@ std::string TIdHTTP::State::exchange(bool post, const web::Address& address,
             // Nobody uses a failing reply's body: it is read only to keep the connection in step,
             // and thrown away as it comes.
             source.setIdleLimit(limits.failingBody);
-            bodyRead = reader.discardBody(framing, body, keptFailingBodySize);
+            bodyRead = reader.discardBody(framing, body, kKeptFailingBodySize);
         }
 
         // Only a reply read to its exact end leaves the connection in step for the next request.
@@ -183,3 +185,5 @@ const TIdHTTPSettings& TIdHTTP::settings() const {
 void TIdHTTP::setResolver(web::NameLookup lookup) {
     state_->lookup = std::move(lookup);
 }
+
+} // namespace web

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace web {
+
 // How long each blocking step of a request may take, and how much of a reply is kept. The
 // instance's own read time-out is "none"; these limits keep a silent, trickling or endless peer
 // from holding the program for ever or filling its memory.
@@ -65,3 +67,5 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+} // namespace web

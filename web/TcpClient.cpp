@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace web {
+
 namespace {
 
 constexpr std::size_t kHostNameBufferSize = 256;
@@ -55,3 +57,5 @@ std::string TTcpClient::lookupAddress(const std::string& name) const {
         return {};
     return dottedAddress(reply->addresses.front());
 }
+
+} // namespace web

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+namespace web {
+
 enum class TBlockMode { bmBlocking, bmNonBlocking };
 
 class TTcpClient {
@@ -41,3 +43,5 @@ public:
     // answers, dotted. Empty when there is none.
     std::string lookupAddress(const std::string& name) const;
 };
+
+} // namespace web

@@ -1,7 +1,7 @@
 // Escaping for the terminal; see TerminalText.h.
 #include "TerminalText.h"
 
-namespace terminal {
+namespace web::terminal {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string escaped(std::string_view text, Encoding encoding, LineBreaks lineBre
     return shown;
 }
 
-} // namespace terminal
+} // namespace web::terminal

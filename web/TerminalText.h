@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace terminal {
+namespace web::terminal {
 
 enum class Encoding {
     // UTF-8 text: C0 and DEL as \xHH, the characters U+0080 to U+009F as \uHHHH, and a byte that
@@ -27,4 +27,4 @@ enum class LineBreaks {
 std::string escaped(std::string_view text, Encoding encoding,
                     LineBreaks lineBreaks = LineBreaks::Escaped);
 
-} // namespace terminal
+} // namespace web::terminal

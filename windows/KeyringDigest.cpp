@@ -36,7 +36,7 @@ struct KeyringDigest::State {
     QString digest; // empty: none held
     bool reading = false;
 
-    ~State() { wipe(digest); }
+    ~State() { text::wipe(digest); }
 
     // Called with the mutex held.
     void startLocked(const std::shared_ptr<State>& self) {
@@ -62,7 +62,7 @@ struct KeyringDigest::State {
                 self->digest = found;
                 self->reading = false;
             }
-            wipe(found);
+            text::wipe(found);
             self->changed.notify_all();
         }).detach();
     }

@@ -45,7 +45,7 @@ QTextBlockFormat continuationFormat() {
 // Inserts document text (U+2029 between lines) at the cursor; the cursor ends after it. Long
 // paragraphs go in as several blocks: cut exactly when the wrap is given (the text must then
 // start at a line start), provisionally otherwise. The caller holds an edit block open.
-void insertDocumentText(QTextCursor& cursor, const QString& text, const DocumentWrap* wrap) {
+void insertDocumentText(QTextCursor& cursor, const QString& text, const text::DocumentWrap* wrap) {
     QString blocks;
     std::vector<int> continuations; // block indexes, 0 being the cursor's block
     int blockIndex = 0;
@@ -55,11 +55,12 @@ void insertDocumentText(QTextCursor& cursor, const QString& text, const Document
         if (end < 0)
             end = text.size();
         const QStringView paragraph = QStringView(text).sliced(start, end - start);
-        const std::vector<qsizetype> cuts =
-            wrap ? linecuts::exactCuts(paragraph, *wrap) : linecuts::provisionalCuts(paragraph);
+        const std::vector<qsizetype> cuts = wrap ? text::linecuts::exactCuts(paragraph, *wrap)
+                                                 : text::linecuts::provisionalCuts(paragraph);
         for (const qsizetype cut : cuts) {
             if (blocks.isNull())
-                blocks.reserve(text.size() + text.size() / linecuts::CutLengths{}.blockLength + 1);
+                blocks.reserve(text.size() +
+                               text.size() / text::linecuts::CutLengths{}.blockLength + 1);
             blocks += QStringView(text).sliced(copied, start + cut - copied);
             blocks += QChar::ParagraphSeparator;
             copied = start + cut;
@@ -97,7 +98,7 @@ struct BlockEdit {
 
 // Mends the cuts of one paragraph from the block `first` on, whose start is a line start that the
 // edit did not move, up to the first cut after the last edited block that still holds.
-void mendParagraph(const QTextBlock& first, int lastEditedBlock, const DocumentWrap& wrap,
+void mendParagraph(const QTextBlock& first, int lastEditedBlock, const text::DocumentWrap& wrap,
                    std::vector<BlockEdit>& edits) {
     QString text = first.text();
     std::vector<qsizetype> cuts; // offsets in the paragraph's text
@@ -112,7 +113,7 @@ void mendParagraph(const QTextBlock& first, int lastEditedBlock, const DocumentW
         text += block.text();
     }
 
-    const linecuts::Mending mending = linecuts::mendCuts(text, cuts, editedEnd, wrap);
+    const text::linecuts::Mending mending = text::linecuts::mendCuts(text, cuts, editedEnd, wrap);
     for (const size_t removed : mending.removed)
         edits.push_back({separators[removed], false});
     size_t before = 0; // existing cuts before the new one, each a separator in the document
@@ -139,7 +140,7 @@ QString Memo::memoText() const {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (block.previous().isValid() && !continuesLine(block))
             text += QStringLiteral("\r\n");
-        text += memotext::documentToMemoText(block.text());
+        text += text::memotext::documentToMemoText(block.text());
     }
     return text;
 }
@@ -156,13 +157,13 @@ bool Memo::lastLineEmpty() const {
 
 void Memo::addLine(std::string_view reply) {
     mendBlocks();
-    appendDocumentText(memotext::addedDocumentText(lastLineEmpty(), reply));
+    appendDocumentText(text::memotext::addedDocumentText(lastLineEmpty(), reply));
 }
 
 void Memo::appendDocumentText(const QString& text) {
     followWrapGeometry();
     const bool known = hasWidth_;
-    const DocumentWrap wrap(*document(), viewport()->width());
+    const text::DocumentWrap wrap(*document(), viewport()->width());
 
     const QScopedValueRollback<bool> ownEdit(editingBlocks_, true);
     // Like the classic edit control's replace-selection that cannot be undone: it empties the
@@ -205,7 +206,7 @@ void Memo::mendBlocks() {
     dirty_ = false;
     if (!hasWidth_)
         return; // everything is cut again once the field has its width
-    const DocumentWrap wrap(*document(), viewport()->width());
+    const text::DocumentWrap wrap(*document(), viewport()->width());
 
     QTextDocument* document = this->document();
     const int lastPosition = document->characterCount() - 1;
@@ -248,7 +249,7 @@ void Memo::mendBlocks() {
 void Memo::followWrapGeometry() {
     if (!hasWidth_)
         return;
-    const DocumentWrap wrap(*document(), viewport()->width());
+    const text::DocumentWrap wrap(*document(), viewport()->width());
     if (wrap.lineWidth() == wrapWidth_ && wrap.font() == wrapFont_)
         return;
     wrapWidth_ = wrap.lineWidth();
@@ -351,8 +352,8 @@ QMimeData* Memo::createMimeDataFromSelection() const {
         const int start = std::max(from, block.position()) - block.position();
         const int end = std::min(to, block.position() + block.length() - 1) - block.position();
         if (end > start)
-            text +=
-                memotext::documentToMemoText(QStringView(block.text()).sliced(start, end - start));
+            text += text::memotext::documentToMemoText(
+                QStringView(block.text()).sliced(start, end - start));
     }
     auto* data = new QMimeData;
     data->setText(text);

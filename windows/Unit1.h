@@ -18,11 +18,11 @@ public:
     TForm1(WindowHost& host, const Settings& settings, QWidget* parent = nullptr);
 
     // The account window's feed command sends its request through this instance.
-    TIdHTTP& feedClient() { return IdHTTP2; }
+    web::TIdHTTP& feedClient() { return IdHTTP2; }
 
-    TTcpClient TcpClient1;
-    TIdHTTP IdHTTP1; // no command uses it
-    TIdHTTP IdHTTP2;
+    web::TTcpClient TcpClient1;
+    web::TIdHTTP IdHTTP1; // no command uses it
+    web::TIdHTTP IdHTTP2;
 
     // Shown only when the digest page is configured; opens the add-ons window.
     QAction* N7 = nullptr;

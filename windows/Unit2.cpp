@@ -16,7 +16,8 @@
 #include <QPixmap>
 #include <QUrl>
 
-TForm2::TForm2(WindowHost& host, const Settings& settings, TIdHTTP& feedClient, QWidget* parent)
+TForm2::TForm2(WindowHost& host, const Settings& settings, web::TIdHTTP& feedClient,
+               QWidget* parent)
     : QWidget(parent), host_(host), settings_(settings), feedClient_(feedClient) {
     setupUi(this);
     applyWindowFonts(this);
@@ -59,9 +60,9 @@ void TForm2::Button3Click() {
     const std::string reply = runOffThread([this] {
         QString digest = feedDigest(settings_);
         std::string address =
-            feedAddress(settings_.serviceBaseAddress, settings_.accountLogin, digest);
-        wipe(digest);
-        const WipedOnExit wipedAddress(address);
+            text::feedAddress(settings_.serviceBaseAddress, settings_.accountLogin, digest);
+        text::wipe(digest);
+        const text::WipedOnExit wipedAddress(address);
         return feedClient_.Get(address);
     });
     Memo1->addLine(reply);

@@ -15,7 +15,7 @@ class TForm2 final : public QWidget, private Ui::TForm2 {
     Q_DISABLE_COPY_MOVE(TForm2)
 
 public:
-    TForm2(WindowHost& host, const Settings& settings, TIdHTTP& feedClient,
+    TForm2(WindowHost& host, const Settings& settings, web::TIdHTTP& feedClient,
            QWidget* parent = nullptr);
 
 protected:
@@ -29,5 +29,5 @@ private:
 
     WindowHost& host_;
     const Settings& settings_;
-    TIdHTTP& feedClient_; // the login window's IdHTTP2, borrowed
+    web::TIdHTTP& feedClient_; // the login window's IdHTTP2, borrowed
 };

@@ -28,16 +28,16 @@ void TForm5::Button1Click() {
                                            "в переменной окружения KVILON_DIGEST_URL"));
 
     const std::vector<std::string> lines{
-        "md5-calculate-hash-plaintext=" + cp1251::encode(Edit1->text()),
+        "md5-calculate-hash-plaintext=" + text::cp1251::encode(Edit1->text()),
         "md5-calculate-hash=Calculate md5 hash",
     };
     std::string reply;
     {
         const BusyCursor busy;
-        const std::string address = cp1251::encode(settings_.digestPageAddress);
+        const std::string address = text::cp1251::encode(settings_.digestPageAddress);
         reply = runOffThread([&] { return IdHTTP1.Post(address, lines); });
     }
-    Edit2->setText(cp1251::decode(digestText(reply)));
+    Edit2->setText(text::cp1251::decode(text::digestText(reply)));
     // A 32-character digest is wider than the field: show its beginning, not its end.
     Edit2->setCursorPosition(0);
 }

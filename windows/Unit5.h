@@ -16,7 +16,7 @@ class TForm5 final : public QWidget, private Ui::TForm5 {
 public:
     explicit TForm5(WindowHost& host, const Settings& settings, QWidget* parent = nullptr);
 
-    TIdHTTP IdHTTP1; // posts to the digest page; nothing else uses it
+    web::TIdHTTP IdHTTP1; // posts to the digest page; nothing else uses it
 
 private:
     void Button1Click();

@@ -14,6 +14,8 @@
 #include <qt6keychain/keychain.h>
 #include <thread>
 
+namespace settings {
+
 namespace {
 
 // What a finished job left: its error and, for a read, the text it found.
@@ -21,7 +23,7 @@ struct Outcome {
     QKeychain::Error error = QKeychain::NoError;
     QString errorString;
     QString text;
-    ~Outcome() { wipe(text); }
+    ~Outcome() { text::wipe(text); }
 };
 
 struct Call {
@@ -152,7 +154,7 @@ bool DesktopKeyring::forgetDigest(const QString& login) {
     std::optional<QString> stored = readDigest(login);
     if (!stored)
         return false;
-    wipe(*stored);
+    text::wipe(*stored);
     runJobAndCheck(
         [login] {
             auto* job = new QKeychain::DeletePasswordJob(kKeyringService);
@@ -162,3 +164,5 @@ bool DesktopKeyring::forgetDigest(const QString& login) {
         bound_);
     return true;
 }
+
+} // namespace settings

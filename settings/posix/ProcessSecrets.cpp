@@ -7,6 +7,8 @@
 
 extern char** environ;
 
+namespace settings {
+
 void makeProcessUndumpable() {
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
@@ -26,3 +28,5 @@ std::optional<QString> takeSecretVariable(const char* name) {
     qunsetenv(name);
     return value;
 }
+
+} // namespace settings

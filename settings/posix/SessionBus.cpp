@@ -12,6 +12,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace settings {
+
 namespace {
 
 constexpr const char* kVariable = "DBUS_SESSION_BUS_ADDRESS";
@@ -81,3 +83,5 @@ std::optional<QString> leaveSilentSessionBus(std::chrono::milliseconds bound) {
                           "(без связки ключей рабочего стола и без чтения экрана)")
         .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
 }
+
+} // namespace settings

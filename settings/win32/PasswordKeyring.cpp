@@ -7,6 +7,8 @@
 
 #include <wincred.h>
 
+namespace settings {
+
 namespace {
 
 std::wstring targetName(const QString& login) {
@@ -67,3 +69,5 @@ bool DesktopKeyring::forgetDigest(const QString& login) {
         return false;
     throwSystemError(code);
 }
+
+} // namespace settings

@@ -7,6 +7,8 @@
 #include <string>
 #include <windows.h>
 
+namespace settings {
+
 namespace {
 
 // Overwrites the C runtime's copies of the variable's value (its narrow and, when it keeps one,
@@ -47,3 +49,5 @@ std::optional<QString> takeSecretVariable(const char* name) {
     wipeProcessBlock(wideName);
     return value;
 }
+
+} // namespace settings

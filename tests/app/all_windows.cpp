@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
     QtMessageBoxes boxes;
-    const SettingsInput noEnvironment; // no file, no variables, no keyring
+    const settings::SettingsInput noEnvironment; // no file, no variables, no keyring
     return runAgent(app, boxes, noEnvironment, [](Shell& shell) {
         for (FormId id :
              {FormId::Account, FormId::Author, FormId::Settings, FormId::Addons, FormId::Login})

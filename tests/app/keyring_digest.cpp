@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        DesktopKeyring keyring(10s);
+        settings::DesktopKeyring keyring(10s);
         const std::optional<QString> digest = keyring.readDigest(app.arguments().at(1));
         std::printf("%s\n", digest ? qPrintable(*digest) : "none");
         return 0;

@@ -83,7 +83,7 @@ private slots:
         ScriptedServer server({{readRequest(), stall(3000ms)}});
         RecordingBoxes boxes;
         Shell shell(settingsFor(server), boxes, activateWithoutWindowManager);
-        TIdHTTP& client = digest ? shell.form5().IdHTTP1 : shell.form1().feedClient();
+        web::TIdHTTP& client = digest ? shell.form5().IdHTTP1 : shell.form1().feedClient();
         client.limits().idle = 1000ms;
         QWidget& form = digest ? static_cast<QWidget&>(shell.form5()) : shell.form2();
         shell.showForm(digest ? FormId::Addons : FormId::Account);
@@ -154,7 +154,7 @@ private slots:
     void connectionCheckWaitsAlive() {
         RecordingBoxes boxes;
         Shell shell(Settings{}, boxes, activateWithoutWindowManager);
-        TTcpClient& tcp = shell.form1().TcpClient1;
+        web::TTcpClient& tcp = shell.form1().TcpClient1;
         tcp.hostNameCall = [](char* buffer, std::size_t length) {
             std::snprintf(buffer, length, "%s", "agent-pc");
             return 0;

@@ -68,7 +68,7 @@ private slots:
         Shell shell(settings, boxes, activateWithoutWindowManager);
 
         // The command's instance, its button, and what the window shows of the replies.
-        TIdHTTP& client = digest ? shell.form5().IdHTTP1 : shell.form1().feedClient();
+        web::TIdHTTP& client = digest ? shell.form5().IdHTTP1 : shell.form1().feedClient();
         QWidget& form = digest ? static_cast<QWidget&>(shell.form5()) : shell.form2();
         auto* button = form.findChild<QPushButton*>(digest ? "Button1" : "Button3");
         auto* edit2 = form.findChild<QLineEdit*>("Edit2");

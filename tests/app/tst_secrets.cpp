@@ -46,10 +46,11 @@ private slots:
     void programsOpenedByTheAgentInheritNoDigest() {
         qputenv("KVILON_PASSWORD_MD5", kDigest.toUpper());
         qputenv("KVILON_LOGIN", "me");
-        const SettingsInput input =
-            SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable));
+        const settings::SettingsInput input = settings::SettingsInput::fromProcess(
+            nullptr, settings::takeSecretVariable(settings::kPasswordVariable));
         QVERIFY(!qEnvironmentVariableIsSet("KVILON_PASSWORD_MD5"));
-        QCOMPARE(readSettings(input).settings.passwordDigest, QString::fromLatin1(kDigest));
+        QCOMPARE(settings::readSettings(input).settings.passwordDigest,
+                 QString::fromLatin1(kDigest));
 
         EnvironmentOpener opener;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &opener, "open");
@@ -80,7 +81,7 @@ private slots:
 
     void processCannotBeDumped() {
         QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
-        makeProcessUndumpable();
+        settings::makeProcessUndumpable();
         QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
     }
 };

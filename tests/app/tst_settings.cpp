@@ -15,7 +15,7 @@ namespace {
 
 using Environment = QMap<QString, QString>;
 
-EnvironmentLookup lookupIn(const Environment& environment) {
+settings::EnvironmentLookup lookupIn(const Environment& environment) {
     return [environment](const char* name) -> std::optional<QString> {
         const auto found = environment.find(QString::fromLatin1(name));
         if (found == environment.end())
@@ -33,15 +33,15 @@ QString settingOf(const Settings& settings, const QString& variable) {
                                                : settings.digestPageAddress;
 }
 
-QString originText(const SettingSource& source) {
+QString originText(const settings::SettingSource& source) {
     switch (source.origin) {
-    case SettingOrigin::Default:
+    case settings::SettingOrigin::Default:
         return QStringLiteral("default");
-    case SettingOrigin::File:
+    case settings::SettingOrigin::File:
         return QStringLiteral("file:") + source.name;
-    case SettingOrigin::Environment:
+    case settings::SettingOrigin::Environment:
         return QStringLiteral("env:") + source.name;
-    case SettingOrigin::Keyring:
+    case settings::SettingOrigin::Keyring:
         return QStringLiteral("keyring:") + source.name;
     }
     return {};
@@ -62,7 +62,7 @@ public:
         QStandardPaths::setTestModeEnabled(false);
     }
     QString folder() const {
-        return QFileInfo(settingsFilePath()).path();
+        return QFileInfo(settings::settingsFilePath()).path();
     }
 #else
     ConfigHome() : previous_(qgetenv("XDG_CONFIG_HOME")) {
@@ -92,7 +92,7 @@ class TestSettings : public QObject {
 
 private slots:
     void defaults() {
-        const SourcedSettings sourced = readSettings(SettingsInput{});
+        const settings::SourcedSettings sourced = settings::readSettings(settings::SettingsInput{});
         const Settings& settings = sourced.settings;
         QCOMPARE(settings.serviceBaseAddress, QStringLiteral("http://www.kvilon.ru"));
         QCOMPARE(settings.accountLogin, QString());
@@ -107,10 +107,11 @@ private slots:
             "XDG_CONFIG_HOME is a Linux desktop's; Windows has the user's local application data");
 #endif
         ConfigHome home;
-        QCOMPARE(settingsFilePath(), home.folder() + QStringLiteral("/kvilon-agent.conf"));
+        QCOMPARE(settings::settingsFilePath(),
+                 home.folder() + QStringLiteral("/kvilon-agent.conf"));
         const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
         qunsetenv("XDG_CONFIG_HOME");
-        QCOMPARE(settingsFilePath(),
+        QCOMPARE(settings::settingsFilePath(),
                  QDir::homePath() + QStringLiteral("/.config/kvilon-agent/kvilon-agent.conf"));
         qputenv("XDG_CONFIG_HOME", previous);
     }
@@ -256,7 +257,7 @@ private slots:
         QFETCH(QStringList, notes);
 
         ConfigHome home;
-        const QString path = settingsFilePath();
+        const QString path = settings::settingsFilePath();
         QVERIFY(QDir().mkpath(home.folder()));
         if (FileKind(fileKind) == FileKind::Text) {
             QFile file(path);
@@ -269,11 +270,11 @@ private slots:
         for (QString& note : notes)
             note.replace(QStringLiteral("FILE"), path);
 
-        SettingsInput input;
+        settings::SettingsInput input;
         input.filePath = path;
         input.environment = lookupIn(environment);
         try {
-            const SourcedSettings sourced = readSettings(input);
+            const settings::SourcedSettings sourced = settings::readSettings(input);
             QVERIFY2(refusal.isEmpty(), "the settings were accepted");
             const Settings& s = sourced.settings;
             const QStringList read{s.serviceBaseAddress,
@@ -289,7 +290,7 @@ private slots:
             QCOMPARE(sourced.notes.size(), notes.size());
             for (qsizetype i = 0; i < notes.size(); ++i)
                 QVERIFY2(sourced.notes[i].startsWith(notes[i]), qPrintable(sourced.notes[i]));
-        } catch (const ESettingsError& failure) {
+        } catch (const settings::ESettingsError& failure) {
             QVERIFY2(!refusal.isEmpty(), qPrintable(failure.message()));
             QVERIFY2(failure.message().startsWith(refusal), qPrintable(failure.message()));
         }
@@ -298,13 +299,13 @@ private slots:
     // The example that goes with the package reads as no settings at all, and each of its
     // settings is accepted once its ";" is removed.
     void exampleFile() {
-        SettingsInput input;
+        settings::SettingsInput input;
         input.filePath = QStringLiteral(KVILON_EXAMPLE_SETTINGS);
-        const SourcedSettings commented = readSettings(input);
+        const settings::SourcedSettings commented = settings::readSettings(input);
         QVERIFY(commented.fileFound);
         QCOMPARE(commented.settings.serviceBaseAddress, Settings{}.serviceBaseAddress);
-        QCOMPARE(commented.accountLogin.origin, SettingOrigin::Default);
-        QCOMPARE(commented.digestPageAddress.origin, SettingOrigin::Default);
+        QCOMPARE(commented.accountLogin.origin, settings::SettingOrigin::Default);
+        QCOMPARE(commented.digestPageAddress.origin, settings::SettingOrigin::Default);
         QCOMPARE(commented.notes.size(), 1); // the login is not set
 
         QFile example(input.filePath);
@@ -319,10 +320,10 @@ private slots:
         QVERIFY(uncommented.open(QIODevice::WriteOnly));
         uncommented.write(text);
         uncommented.close();
-        const SourcedSettings sourced = readSettings(input);
-        QCOMPARE(sourced.serviceBaseAddress.origin, SettingOrigin::File);
-        QCOMPARE(sourced.accountLogin.origin, SettingOrigin::File);
-        QCOMPARE(sourced.digestPageAddress.origin, SettingOrigin::File);
+        const settings::SourcedSettings sourced = settings::readSettings(input);
+        QCOMPARE(sourced.serviceBaseAddress.origin, settings::SettingOrigin::File);
+        QCOMPARE(sourced.accountLogin.origin, settings::SettingOrigin::File);
+        QCOMPARE(sourced.digestPageAddress.origin, settings::SettingOrigin::File);
         QCOMPARE(sourced.settings.accountLogin, QStringLiteral("your-login"));
         QVERIFY(sourced.notes.isEmpty());
     }
@@ -355,9 +356,9 @@ private slots:
         QFETCH(QString, variable);
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        SettingsInput input;
+        settings::SettingsInput input;
         input.environment = lookupIn({{variable, value}});
-        QCOMPARE(settingOf(readSettings(input).settings, variable), expected);
+        QCOMPARE(settingOf(settings::readSettings(input).settings, variable), expected);
     }
 
     // Each refusal names the variable and never shows the value it was given; the same values
@@ -402,7 +403,7 @@ private slots:
     void refused() {
         QFETCH(QString, variable);
         QFETCH(QString, value);
-        SettingsInput input;
+        settings::SettingsInput input;
         input.environment = lookupIn({{variable, value}});
         checkRefusal(input, variable + ": ", value, variable == "KVILON_PASSWORD_MD5");
 
@@ -419,36 +420,36 @@ private slots:
             QSettings writer(path, QSettings::IniFormat);
             writer.setValue(key, value);
         }
-        SettingsInput fromFile;
+        settings::SettingsInput fromFile;
         fromFile.filePath = path;
         checkRefusal(fromFile, path + ", ключ " + key + ": ", value, false);
     }
 
     // The client looks up ASCII names only; the refusal says how to write the name.
     void internationalHostGetsItsAsciiForm() {
-        SettingsInput input;
+        settings::SettingsInput input;
         input.environment =
             lookupIn({{"KVILON_DIGEST_URL", QStringLiteral("http://пример.рф/md5")}});
         try {
-            readSettings(input);
+            settings::readSettings(input);
             QFAIL("the address was accepted");
-        } catch (const ESettingsError& failure) {
+        } catch (const settings::ESettingsError& failure) {
             QCOMPARE(failure.message(),
                      QStringLiteral("KVILON_DIGEST_URL: имя сервера нужно записать латиницей, в "
                                     "виде xn--e1afmkfd.xn--p1ai"));
         }
-        QCOMPARE(settingProblem(SettingKey::ServiceAddress,
-                                QStringLiteral("http://xn--e1afmkfd.xn--p1ai")),
+        QCOMPARE(settings::settingProblem(settings::SettingKey::ServiceAddress,
+                                          QStringLiteral("http://xn--e1afmkfd.xn--p1ai")),
                  QString());
     }
 
 private:
-    static void checkRefusal(const SettingsInput& input, const QString& where, const QString& value,
-                             bool secret) {
+    static void checkRefusal(const settings::SettingsInput& input, const QString& where,
+                             const QString& value, bool secret) {
         try {
-            readSettings(input);
+            settings::readSettings(input);
             QFAIL("the value was accepted");
-        } catch (const ESettingsError& failure) {
+        } catch (const settings::ESettingsError& failure) {
             QVERIFY2(failure.message().startsWith(where), qPrintable(failure.message()));
             const QString what = failure.message().mid(where.size());
             if (!value.isEmpty())

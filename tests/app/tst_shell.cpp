@@ -216,7 +216,7 @@ private slots:
         runLoop(shell, [&] {
             password->setFocus();
             shell.runCommand(
-                [] { throw EIdHTTPProtocolException("HTTP/1.1 404 Not Found", 404, "gone"); });
+                [] { throw web::EIdHTTPProtocolException("HTTP/1.1 404 Not Found", 404, "gone"); });
             activeAfter = QApplication::activeWindow();
             focusAfter = QApplication::focusWidget();
             shell.runCommand([&] { nextCommandRan = true; });
@@ -266,13 +266,13 @@ private slots:
         shell.runCommand([kind] {
             switch (kind) {
             case 0:
-                throw EIdSocketError(10061, "Socket Error # 10061\r\nConnection refused.");
+                throw web::EIdSocketError(10061, "Socket Error # 10061\r\nConnection refused.");
             case 1:
                 throw ECommandError(QStringLiteral("Нет адреса"));
             case 2:
                 throw EAbort();
             default:
-                throw EIdException("\xCE\xF8\xE8\xE1\xEA\xE0");
+                throw web::EIdException("\xCE\xF8\xE8\xE1\xEA\xE0");
             }
         });
         QCOMPARE(boxes.errors, errors);
@@ -299,10 +299,10 @@ private slots:
         RecordingBoxes boxes;
         Shell shell(settings, boxes, activateWithoutWindowManager);
         shell.runCommand([] {
-            throw EIdHTTPProtocolException("HTTP/1.0 400 Bad request syntax ('GET /agent.php?"
-                                           "cf=main&blogin=me HTTP/1.0&bpass=0123456789ABCDEF"
-                                           "0123456789abcdef&rnd=121 HTTP/1.1')",
-                                           400, "");
+            throw web::EIdHTTPProtocolException("HTTP/1.0 400 Bad request syntax ('GET /agent.php?"
+                                                "cf=main&blogin=me HTTP/1.0&bpass=0123456789ABCDEF"
+                                                "0123456789abcdef&rnd=121 HTTP/1.1')",
+                                                400, "");
         });
         QCOMPARE(boxes.errors, QStringList{QStringLiteral(
                                    "HTTP/1.0 400 Bad request syntax ('GET /agent.php?cf=main&"
@@ -315,7 +315,7 @@ private slots:
     void badSettingEndsStartUpWithTheFailureBox() {
         RecordingBoxes boxes;
         bool started = false;
-        SettingsInput input;
+        settings::SettingsInput input;
         input.environment = [](const char* name) -> std::optional<QString> {
             if (qstrcmp(name, "KVILON_PASSWORD_MD5") == 0)
                 return QStringLiteral("0123456789ABCDEF0123456789abcdeX");
@@ -342,7 +342,7 @@ private slots:
         RecordingBoxes boxes;
         bool loginVisible = false;
         const int code = runAgent(
-            *qApp, boxes, SettingsInput{},
+            *qApp, boxes, settings::SettingsInput{},
             [&](Shell& shell) {
                 loginVisible = shell.form1().isVisible();
                 shell.endProgram();

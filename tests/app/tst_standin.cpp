@@ -100,12 +100,12 @@ private:
                                                  {"KVILON_LOGIN", login},
                                                  {"KVILON_PASSWORD_MD5", digest},
                                                  {"KVILON_DIGEST_URL", base_ + "/md5/"}};
-        SettingsInput input;
+        settings::SettingsInput input;
         input.environment = [environment](const char* name) -> std::optional<QString> {
             const auto found = environment.find(QString::fromLatin1(name));
             return found == environment.end() ? std::nullopt : std::optional<QString>(*found);
         };
-        return readSettings(input).settings;
+        return settings::readSettings(input).settings;
     }
 
     QProcess standIn_;

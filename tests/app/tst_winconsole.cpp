@@ -168,7 +168,7 @@ private slots:
         QVERIFY(runtimeCopy != nullptr);
         QCOMPARE(QString::fromLatin1(runtimeCopy), value);
 
-        QCOMPARE(takeSecretVariable(name), std::optional<QString>(value));
+        QCOMPARE(settings::takeSecretVariable(name), std::optional<QString>(value));
 
         QCOMPARE(std::getenv(name), nullptr);
         QCOMPARE(_wgetenv(L"KVILON_TEST_SECRET"), nullptr);
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(QString::fromLatin1(std::getenv("KVILON_TEST_SECRET_RUNTIME")),
                  QStringLiteral("kept-in-runtime"));
         // Taken once: nothing the second time.
-        QCOMPARE(takeSecretVariable(name), std::nullopt);
+        QCOMPARE(settings::takeSecretVariable(name), std::nullopt);
         SetEnvironmentVariableW(L"KVILON_TEST_SECRET_AFTER", nullptr);
         _putenv("KVILON_TEST_SECRET_RUNTIME=");
     }

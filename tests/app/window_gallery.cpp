@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     QtMessageBoxes boxes;
     // The settings file and the environment as the agent reads them; no keyring.
     return runAgent(app, boxes,
-                    SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable)),
+                    settings::SettingsInput::fromProcess(
+                        nullptr, settings::takeSecretVariable(settings::kPasswordVariable)),
                     [&](Shell& shell) {
                         if (form != forms.end())
                             shell.showForm(form->second);

@@ -13,7 +13,8 @@ namespace {
 // key=value or key!problem-start, one per entry.
 QStringList entriesOf(const QByteArray& text) {
     QStringList read;
-    for (const SettingsFileEntry& entry : parseSettingsText(text, QStringLiteral("F")))
+    for (const settings::SettingsFileEntry& entry :
+         settings::parseSettingsText(text, QStringLiteral("F")))
         read << (entry.problem.isEmpty() ? entry.key + "=" + entry.value
                                          : entry.key + "!" + entry.problem.left(12));
     return read;
@@ -90,22 +91,23 @@ private slots:
         QTest::newRow("a lone continuation byte")
             << QByteArray("login = a\x80\n") << QStringLiteral("F: файл настроек записан не");
         QTest::newRow("one byte more than 1 MiB")
-            << QByteArray(kSettingsFileLimit + 1, ';') << QStringLiteral("F: файл настроек больше");
+            << QByteArray(settings::kSettingsFileLimit + 1, ';')
+            << QStringLiteral("F: файл настроек больше");
     }
     void refusesText() {
         QFETCH(QByteArray, text);
         QFETCH(QString, message);
         try {
-            parseSettingsText(text, QStringLiteral("F"));
+            settings::parseSettingsText(text, QStringLiteral("F"));
             QFAIL("the text was read");
-        } catch (const ESettingsError& failure) {
+        } catch (const settings::ESettingsError& failure) {
             QVERIFY2(failure.message().startsWith(message), qPrintable(failure.message()));
         }
     }
 
     void acceptsExactlyTheLimit() {
         QByteArray text = "login = me\n";
-        text += QByteArray(kSettingsFileLimit - text.size(), ';');
+        text += QByteArray(settings::kSettingsFileLimit - text.size(), ';');
         QCOMPARE(entriesOf(text), QStringList{"login=me"});
     }
 
@@ -121,8 +123,8 @@ private slots:
     }
     void valuesRoundTrip() {
         QFETCH(QString, value);
-        const QByteArray text = editedSettingsText("", {{"login", value}});
-        const QList<SettingsFileEntry> entries = parseSettingsText(text, "F");
+        const QByteArray text = settings::editedSettingsText("", {{"login", value}});
+        const QList<settings::SettingsFileEntry> entries = settings::parseSettingsText(text, "F");
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].problem, QString());
         QCOMPARE(entries[0].value, value);
@@ -166,13 +168,13 @@ private slots:
     void edits() {
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
-        QCOMPARE(editedSettingsText(before, {{"login", "me"}}), after);
+        QCOMPARE(settings::editedSettingsText(before, {{"login", "me"}}), after);
     }
 
     void writesInOneStep() {
         QTemporaryDir folder;
         const QString path = folder.filePath("sub/kvilon-agent.conf");
-        writeSettingsFile(path, {{"login", "me"}, {"digest_url", ""}});
+        settings::writeSettingsFile(path, {{"login", "me"}, {"digest_url", ""}});
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("login = me\ndigest_url =\n"));
@@ -185,12 +187,15 @@ private slots:
         QFile held(path);
         QVERIFY(held.open(QIODevice::ReadOnly));
 #ifdef Q_OS_WIN
-        QVERIFY_THROWS_EXCEPTION(ESettingsError, writeSettingsFile(path, {{ "login", "you" }}));
+        QVERIFY_THROWS_EXCEPTION(settings::ESettingsError,
+                                 settings::writeSettingsFile(path,
+                                                             {{ "login",
+                                                                "you" }}));
         QCOMPARE(held.readAll(), QByteArray("login = me\ndigest_url =\n"));
         held.close();
-        writeSettingsFile(path, {{ "login", "you" }});
+        settings::writeSettingsFile(path, {{ "login", "you" }});
 #else
-        writeSettingsFile(path, {{"login", "you"}});
+        settings::writeSettingsFile(path, {{"login", "you"}});
         QCOMPARE(held.readAll(), QByteArray("login = me\ndigest_url =\n"));
 #endif
         QFile now(path);
@@ -207,7 +212,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("login = \xE8\xE2\n");
         file.close();
-        QVERIFY_THROWS_EXCEPTION(ESettingsError, writeSettingsFile(path, {{"login", "me"}}));
+        QVERIFY_THROWS_EXCEPTION(settings::ESettingsError,
+                                 settings::writeSettingsFile(path, {{"login", "me"}}));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("login = \xE8\xE2\n"));
     }
@@ -226,9 +232,9 @@ private slots:
         if (QFileInfo(folder.path()).isWritable())
             QSKIP("running as root: permissions do not stop the write");
         try {
-            writeSettingsFile(path, {{"login", "me"}});
+            settings::writeSettingsFile(path, {{"login", "me"}});
             QFAIL("the write succeeded");
-        } catch (const ESettingsError& failure) {
+        } catch (const settings::ESettingsError& failure) {
             QVERIFY2(failure.message().startsWith(path + ": файл настроек не записан"),
                      qPrintable(failure.message()));
         }

@@ -17,16 +17,16 @@
 using namespace std::chrono_literals;
 
 int main(int argc, char** argv) {
-    const SettingsInput input =
-        SettingsInput::fromProcess(nullptr, takeSecretVariable(kPasswordVariable));
+    const settings::SettingsInput input = settings::SettingsInput::fromProcess(
+        nullptr, settings::takeSecretVariable(settings::kPasswordVariable));
     QApplication app(argc, argv);
     // The arguments as the system gives them: on Windows the wide command line, so that Cyrillic
     // survives whatever the ANSI code page.
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3)
         return 2;
-    DesktopKeyring brief(5s);
-    DesktopKeyring patient(30s);
+    settings::DesktopKeyring brief(5s);
+    settings::DesktopKeyring patient(30s);
     AccountSetupDialog window(input, brief, patient);
     window.show();
     QSignalSpy ended(&window, &AccountSetupDialog::saveEnded);

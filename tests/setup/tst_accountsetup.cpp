@@ -21,8 +21,8 @@ namespace {
 
 using Environment = QMap<QString, QString>;
 
-SettingsInput inputFor(const QString& path, const Environment& environment = {}) {
-    SettingsInput input;
+settings::SettingsInput inputFor(const QString& path, const Environment& environment = {}) {
+    settings::SettingsInput input;
     input.filePath = path;
     input.environment = [environment](const char* name) -> std::optional<QString> {
         const auto found = environment.find(QString::fromLatin1(name));
@@ -35,7 +35,7 @@ SettingsInput inputFor(const QString& path, const Environment& environment = {})
 
 // A keyring in memory; `refusal` makes every call fail as a keyring that did not answer does,
 // after `delay`.
-class MemoryKeyring final : public PasswordKeyring {
+class MemoryKeyring final : public settings::PasswordKeyring {
 public:
     std::optional<QString> readDigest(const QString& login) override {
         wait();
@@ -59,7 +59,7 @@ private:
         calledOffTheWindowThread = QThread::currentThread() != qApp->thread();
         QThread::msleep(delayMs);
         if (!refusal.isEmpty())
-            throw EKeyringError(refusal);
+            throw settings::EKeyringError(refusal);
     }
 };
 
@@ -145,7 +145,8 @@ private slots:
         QFETCH(QStringList, edits);
         QFETCH(Environment, environment);
         QFETCH(QStringList, problems);
-        const SettingsReading current = readEachSetting(inputFor({}, environment));
+        const settings::SettingsReading current =
+            settings::readEachSetting(inputFor({}, environment));
         const AccountProblems found =
             checkAccountEdits({edits[0], edits[1], edits[2], edits[3], edits[4]}, current);
         const QStringList got{found.serviceAddress, found.login, found.digestPageAddress,
@@ -196,11 +197,11 @@ private slots:
         const QString path = folder.filePath("kvilon-agent.conf");
         if (!before.isEmpty())
             writeFile(path, before);
-        const SettingsInput input = inputFor(path, environment);
-        const QList<SettingsEdit> lines = settingsFileEdits(
-            {edits[0], edits[1], edits[2], "secret", "secret"}, readEachSetting(input));
+        const settings::SettingsInput input = inputFor(path, environment);
+        const QList<settings::SettingsEdit> lines = settingsFileEdits(
+            {edits[0], edits[1], edits[2], "secret", "secret"}, settings::readEachSetting(input));
         if (!lines.isEmpty())
-            writeSettingsFile(path, lines);
+            settings::writeSettingsFile(path, lines);
         QCOMPARE(fileText(path),
                  before.isEmpty() && lines.isEmpty() ? QByteArray("<none>") : after);
     }
@@ -242,14 +243,14 @@ private slots:
         QCOMPARE(problemShown(window, "Пароль"), QString());
         QCOMPARE(fileText(path),
                  QByteArray("; kept\nservice_url = http://127.0.0.1:8080\nlogin = иван\n"));
-        QCOMPARE(writer.stored.value("иван"), passwordDigestOf("пароль"));
+        QCOMPARE(writer.stored.value("иван"), settings::passwordDigestOf("пароль"));
         QVERIFY(writer.calledOffTheWindowThread);
         QVERIFY2(window.report().contains(path + ": login"), qPrintable(window.report()));
         QVERIFY(window.report().contains("служба kvilon-agent, ключ иван"));
         QVERIFY(window.report().contains("при следующем запуске"));
-        QVERIFY(!window.report().contains(passwordDigestOf("пароль")));
+        QVERIFY(!window.report().contains(settings::passwordDigestOf("пароль")));
         QVERIFY(field(window, "Пароль")->text().isEmpty());
-        QVERIFY(!fileText(path).contains(passwordDigestOf("пароль").toLatin1()));
+        QVERIFY(!fileText(path).contains(settings::passwordDigestOf("пароль").toLatin1()));
         Q_UNUSED(answered);
     }
 

@@ -33,11 +33,11 @@ namespace {
 // request would pass this after thousands of requests. Under AddressSanitizer resident memory is
 // its allocator's, which keeps growing for a while; LeakSanitizer checks for leaks at the end.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool checkResidentMemory = false;
+constexpr bool kCheckResidentMemory = false;
 #else
-constexpr bool checkResidentMemory = true;
+constexpr bool kCheckResidentMemory = true;
 #endif
-constexpr long residentToleranceKilobytes = 256;
+constexpr long kResidentToleranceKilobytes = 256;
 
 int openDescriptors() {
     int count = 0;
@@ -199,7 +199,7 @@ struct Phase {
     std::size_t serverConnections;   // open on the server between requests
 };
 
-constexpr int firstHundred = 100;
+constexpr int kFirstHundred = 100;
 
 // Runs `count` operations of a phase; false (with a message) on any other outcome.
 bool runOperations(const Phase& phase, int count) {
@@ -209,7 +209,7 @@ bool runOperations(const Phase& phase, int count) {
         std::string outcome = "ok";
         try {
             phase.operation();
-        } catch (const EIdException& failure) {
+        } catch (const web::EIdException& failure) {
             outcome = failure.message();
         }
         if (outcome != phase.expected && unexpected++ == 0)
@@ -227,10 +227,10 @@ bool grew(const char* what, const Sample& first, const Sample& last) {
         std::printf("  FAILED: %s: open descriptors grew\n", what);
         grown = true;
     }
-    if (checkResidentMemory &&
-        last.residentKilobytes - first.residentKilobytes > residentToleranceKilobytes) {
+    if (kCheckResidentMemory &&
+        last.residentKilobytes - first.residentKilobytes > kResidentToleranceKilobytes) {
         std::printf("  FAILED: %s: resident memory grew by more than %ld kB\n", what,
-                    residentToleranceKilobytes);
+                    kResidentToleranceKilobytes);
         grown = true;
     }
     return grown;
@@ -245,7 +245,7 @@ void printSamples(const Sample& first, const Sample& last) {
 
 int main() {
     SoakServer server;
-    TIdHTTP client;
+    web::TIdHTTP client;
     client.limits().idle = 20ms; // the time-outs' limit; the server answers everything else at once
     const std::string refused = "http://127.0.0.1:" + std::to_string(refusedPort()) + "/";
 
@@ -266,20 +266,20 @@ int main() {
     // The first hundred of each kind, so that every path has run once before the figures count.
     bool good = true;
     for (const Phase& phase : phases)
-        good = runOperations(phase, firstHundred) && good;
+        good = runOperations(phase, kFirstHundred) && good;
     const Sample start = sample(server, 0);
 
     // The rest, each kind measured after its first hundred here and at its end.
     for (const Phase& phase : phases) {
         const std::size_t acceptedBefore = server.accepted();
         const auto begin = Clock::now();
-        good = runOperations(phase, firstHundred) && good;
+        good = runOperations(phase, kFirstHundred) && good;
         const Sample first = sample(server, phase.serverConnections);
-        good = runOperations(phase, phase.count - 2 * firstHundred) && good;
+        good = runOperations(phase, phase.count - 2 * kFirstHundred) && good;
         const Sample last = sample(server, phase.serverConnections);
         const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
         std::printf("%-22s %5d in %5.1f s, %4zu connections  ", phase.name,
-                    phase.count - firstHundred, seconds, server.accepted() - acceptedBefore);
+                    phase.count - kFirstHundred, seconds, server.accepted() - acceptedBefore);
         printSamples(first, last);
         good = !grew(phase.name, first, last) && good;
     }

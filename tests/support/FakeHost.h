@@ -25,7 +25,7 @@ public:
         } catch (const ECommandError& failure) {
             errors << failure.message();
         } catch (const std::exception& failure) {
-            errors << cp1251::decode(failure.what());
+            errors << text::cp1251::decode(failure.what());
         }
     }
 

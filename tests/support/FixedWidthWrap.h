@@ -8,7 +8,7 @@
 
 #include "LineCuts.h"
 
-class FixedWidthWrap final : public linecuts::LineWrap {
+class FixedWidthWrap final : public text::linecuts::LineWrap {
 public:
     explicit FixedWidthWrap(int lineWidth, bool longWordsFillLines = false)
         : lineWidth_(lineWidth), longWordsFillLines_(longWordsFillLines) {}

@@ -4,7 +4,7 @@
 #include "Cp1251.h"
 #include "MemoText.h"
 
-namespace memotext {
+namespace text::memotext {
 
 namespace {
 
@@ -25,8 +25,8 @@ QString addedText(bool lastLineEmpty, std::string_view reply) {
         reply = reply.substr(0, zero);
 
     if (!lastLineEmpty)
-        return kCrLf + cp1251::decode(reply);
-    QString text = cp1251::decode(reply);
+        return kCrLf + text::cp1251::decode(reply);
+    QString text = text::cp1251::decode(reply);
     if (!cut)
         text += kCrLf;
     return text;
@@ -44,4 +44,4 @@ QString memoToDocumentText(QStringView memoText) {
     return document;
 }
 
-} // namespace memotext
+} // namespace text::memotext

@@ -7,7 +7,7 @@
 #include <QStringView>
 #include <string_view>
 
-namespace memotext {
+namespace text::memotext {
 
 // True when the memo's last line is empty: the memo is empty or its text ends in CR LF. Only
 // then does a reply start on that line; otherwise it goes on a new line of its own.
@@ -25,4 +25,4 @@ QString addLine(const QString& memoText, std::string_view reply);
 // stand-in (documentToMemoText() in MemoText.h undoes it for one paragraph).
 QString memoToDocumentText(QStringView memoText);
 
-} // namespace memotext
+} // namespace text::memotext

@@ -142,7 +142,7 @@ void ScriptedServer::acceptLoop() {
         if (!net::readable(listener_, slice))
             continue;
         const net::Descriptor descriptor = net::acceptConnection(listener_);
-        if (descriptor == net::none)
+        if (descriptor == net::kNone)
             continue;
         // A client that stops reading must not hold a sending script (and the destructor) for ever.
         net::limitSending(descriptor, std::chrono::seconds(5));
@@ -284,7 +284,7 @@ UnansweredPort::UnansweredPort() {
 
 UnansweredPort::~UnansweredPort() {
     for (const net::Descriptor filler : fillers_)
-        if (filler != net::none)
+        if (filler != net::kNone)
             net::closeSocket(filler);
     net::closeSocket(listener_);
 }

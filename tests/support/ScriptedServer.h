@@ -102,7 +102,7 @@ private:
     bool readRequestOn(net::Descriptor descriptor, std::size_t index);
     bool readSome(net::Descriptor descriptor, std::size_t index, milliseconds limit);
 
-    net::Descriptor listener_ = net::none;
+    net::Descriptor listener_ = net::kNone;
     std::uint16_t port_ = 0;
     bool stopping_ = false;
     mutable std::mutex mutex_;
@@ -126,7 +126,7 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    net::Descriptor listener_ = net::none;
+    net::Descriptor listener_ = net::kNone;
     std::vector<net::Descriptor> fillers_;
     std::uint16_t port_ = 0;
 };

@@ -10,7 +10,7 @@ namespace scripted::net {
 
 // A socket descriptor (a SOCKET handle on Windows); `none` when there is none.
 using Descriptor = std::intptr_t;
-inline constexpr Descriptor none = -1;
+inline constexpr Descriptor kNone = -1;
 
 // A socket bound to 127.0.0.1 on a free port, listening with `backlog` unless it is negative.
 // Throws std::runtime_error when that fails.

@@ -11,11 +11,11 @@ private slots:
         std::string all;
         for (int byte = 0; byte < 256; ++byte)
             all += char(byte);
-        const QString text = cp1251::decode(all);
+        const QString text = text::cp1251::decode(all);
         QCOMPARE(text.size(), 256);
         QCOMPARE(text[0x98], QChar(0x0098)); // unassigned in the code page: kept as U+0098
         QCOMPARE(text[0], QChar(0));
-        QCOMPARE(cp1251::encode(text), all);
+        QCOMPARE(text::cp1251::encode(text), all);
     }
 
     void encodes_data() {
@@ -34,7 +34,7 @@ private slots:
     void encodes() {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
-        QCOMPARE(QByteArray::fromStdString(cp1251::encode(text)), bytes);
+        QCOMPARE(QByteArray::fromStdString(text::cp1251::encode(text)), bytes);
     }
 };
 

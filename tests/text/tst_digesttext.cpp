@@ -77,7 +77,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, digest);
         const std::string result =
-            digestText(std::string_view(reply.constData(), size_t(reply.size())));
+            text::digestText(std::string_view(reply.constData(), size_t(reply.size())));
         QCOMPARE(bytes(result), digest);
     }
 };

@@ -32,15 +32,16 @@ private slots:
     }
     void encodesTheLogin() {
         QFETCH(QString, login);
-        QTEST(QByteArray::fromStdString(percentEncodedLogin(login)), "encoded");
+        QTEST(QByteArray::fromStdString(text::percentEncodedLogin(login)), "encoded");
     }
 
     void buildsTheAddress() {
-        QCOMPARE(QByteArray::fromStdString(feedAddress(u"http://127.0.0.1:8080"_qs, u"иван"_qs,
-                                                       u"0123456789abcdef0123456789abcdef"_qs)),
-                 QByteArray("http://127.0.0.1:8080/agent.php?cf=main&blogin=%E8%E2%E0%ED"
-                            "&bpass=0123456789abcdef0123456789abcdef&rnd=121"));
-        QCOMPARE(QByteArray::fromStdString(feedAddress(u"http://h"_qs, QString(), QString())),
+        QCOMPARE(
+            QByteArray::fromStdString(text::feedAddress(u"http://127.0.0.1:8080"_qs, u"иван"_qs,
+                                                        u"0123456789abcdef0123456789abcdef"_qs)),
+            QByteArray("http://127.0.0.1:8080/agent.php?cf=main&blogin=%E8%E2%E0%ED"
+                       "&bpass=0123456789abcdef0123456789abcdef&rnd=121"));
+        QCOMPARE(QByteArray::fromStdString(text::feedAddress(u"http://h"_qs, QString(), QString())),
                  QByteArray("http://h/agent.php?cf=main&blogin=&bpass=&rnd=121"));
     }
 };

@@ -16,32 +16,32 @@ using Cuts = std::vector<qsizetype>;
 
 namespace {
 
-const linecuts::CutLengths kSmall{.longParagraph = 64,
-                                  .blockLength = 32,
-                                  .layoutWindow = 16,
-                                  .lineWindow = 8,
-                                  .proofFirstLook = 8,
-                                  .proofLookBack = 64,
-                                  .checkBack = 30};
+const text::linecuts::CutLengths kSmall{.longParagraph = 64,
+                                        .blockLength = 32,
+                                        .layoutWindow = 16,
+                                        .lineWindow = 8,
+                                        .proofFirstLook = 8,
+                                        .proofLookBack = 64,
+                                        .checkBack = 30};
 constexpr int kLineWidth = 20;
 
 // Words of changing length that do not repeat as a whole, `size` characters in all: runs of up to
 // `spaces` spaces between them, words up to `longestWord` letters long.
 QString variedWords(qsizetype size, int spaces = 1, int longestWord = 9) {
-    return cp1251::decode(testtext::variedWords(std::size_t(size), spaces, longestWord));
+    return text::cp1251::decode(testtext::variedWords(std::size_t(size), spaces, longestWord));
 }
 
 QString repeated(const QString& piece, qsizetype size) {
     return piece.repeated(size / piece.size() + 1).first(size);
 }
 
-std::set<qsizetype> lineStartsOf(const QString& paragraph, const linecuts::LineWrap& wrap) {
+std::set<qsizetype> lineStartsOf(const QString& paragraph, const text::linecuts::LineWrap& wrap) {
     const Cuts starts = wrap.lineStarts(paragraph);
     return {starts.begin() + 1, starts.end()};
 }
 
 // The cuts after a mending, in order.
-Cuts applied(const Cuts& cuts, const linecuts::Mending& mending) {
+Cuts applied(const Cuts& cuts, const text::linecuts::Mending& mending) {
     Cuts result;
     for (size_t i = 0; i < cuts.size(); ++i)
         if (!std::binary_search(mending.removed.begin(), mending.removed.end(), i))
@@ -53,7 +53,7 @@ Cuts applied(const Cuts& cuts, const linecuts::Mending& mending) {
 
 // Fails naming the first cut that is no line start of the whole paragraph.
 void verifyAllLineStarts(const QString& paragraph, const Cuts& cuts,
-                         const linecuts::LineWrap& wrap) {
+                         const text::linecuts::LineWrap& wrap) {
     const std::set<qsizetype> starts = lineStartsOf(paragraph, wrap);
     for (size_t i = 0; i < cuts.size(); ++i) {
         QVERIFY2(starts.count(cuts[i]),
@@ -102,7 +102,7 @@ private slots:
         QFETCH(QString, paragraph);
         QFETCH(bool, longWordsFillLines);
         const FixedWidthWrap wrap(kLineWidth, longWordsFillLines);
-        const Cuts cuts = linecuts::exactCuts(paragraph, wrap, kSmall);
+        const Cuts cuts = text::linecuts::exactCuts(paragraph, wrap, kSmall);
         verifyAllLineStarts(paragraph, cuts, wrap);
         for (size_t i = 0; i < cuts.size(); ++i)
             QVERIFY(cuts[i] - (i ? cuts[i - 1] : 0) >= kSmall.blockLength);
@@ -118,7 +118,7 @@ private slots:
         std::set<qsizetype> starts = lineStartsOf(paragraph, wrap);
         starts.insert(0);
         for (qsizetype from = 0; from < paragraph.size(); ++from) {
-            const qsizetype start = linecuts::provenLineStart(paragraph, from, wrap, kSmall);
+            const qsizetype start = text::linecuts::provenLineStart(paragraph, from, wrap, kSmall);
             if (start >= 0)
                 QVERIFY2(start >= from && starts.count(start),
                          qPrintable(u"from %1: %2"_s.arg(from).arg(start)));
@@ -138,11 +138,11 @@ private slots:
                 return QTest::addRow("%s%s", name, fill ? " (long words fill lines)" : "");
             };
             row("cuts every 32 characters")
-                << words << linecuts::provisionalCuts(words, kSmall) << fill;
+                << words << text::linecuts::provisionalCuts(words, kSmall) << fill;
             row("long words cut every 32 characters")
-                << longWords << linecuts::provisionalCuts(longWords, kSmall) << fill;
+                << longWords << text::linecuts::provisionalCuts(longWords, kSmall) << fill;
             row("repeated text cut every 32 characters")
-                << abs << linecuts::provisionalCuts(abs, kSmall) << fill;
+                << abs << text::linecuts::provisionalCuts(abs, kSmall) << fill;
             row("one block far too long") << words << Cuts{350} << fill;
             row("two cuts at one place and one at the end") << words << Cuts{100, 100, 400} << fill;
             const std::set<qsizetype> starts = lineStartsOf(words, wrap);
@@ -161,8 +161,8 @@ private slots:
         QFETCH(Cuts, cuts);
         QFETCH(bool, longWordsFillLines);
         const FixedWidthWrap wrap(kLineWidth, longWordsFillLines);
-        const linecuts::Mending mending =
-            linecuts::mendCuts(paragraph, cuts, LLONG_MAX, wrap, kSmall);
+        const text::linecuts::Mending mending =
+            text::linecuts::mendCuts(paragraph, cuts, LLONG_MAX, wrap, kSmall);
         const Cuts mended = applied(cuts, mending);
         verifyAllLineStarts(paragraph, mended, wrap);
         QVERIFY(!mended.empty());
@@ -208,23 +208,23 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, longWordsFillLines);
         const FixedWidthWrap wrap(kLineWidth, longWordsFillLines);
-        Cuts cuts = linecuts::exactCuts(paragraph, wrap, kSmall);
+        Cuts cuts = text::linecuts::exactCuts(paragraph, wrap, kSmall);
         QVERIFY(!cuts.empty() && cuts.front() > at);
         const QString edited = QString(paragraph).insert(at, typed);
         for (qsizetype& cut : cuts)
             cut += typed.size();
         const Cuts mended =
-            applied(cuts, linecuts::mendCuts(edited, cuts, cuts.front(), wrap, kSmall));
+            applied(cuts, text::linecuts::mendCuts(edited, cuts, cuts.front(), wrap, kSmall));
         verifyAllLineStarts(edited, mended, wrap);
     }
 
     void untouchedCutsStay() {
         const QString words = variedWords(400);
         const FixedWidthWrap wrap(kLineWidth);
-        const Cuts cuts = linecuts::exactCuts(words, wrap, kSmall);
+        const Cuts cuts = text::linecuts::exactCuts(words, wrap, kSmall);
         for (const qsizetype editedEnd : {qsizetype(0), qsizetype(LLONG_MAX)}) {
-            const linecuts::Mending mending =
-                linecuts::mendCuts(words, cuts, editedEnd, wrap, kSmall);
+            const text::linecuts::Mending mending =
+                text::linecuts::mendCuts(words, cuts, editedEnd, wrap, kSmall);
             QVERIFY(mending.removed.empty());
             QVERIFY(mending.added.empty());
         }
@@ -232,8 +232,8 @@ private slots:
 
     void aParagraphGrownShortLosesItsCuts() {
         const QString words = variedWords(60);
-        const linecuts::Mending mending =
-            linecuts::mendCuts(words, {20, 40}, LLONG_MAX, FixedWidthWrap(kLineWidth), kSmall);
+        const text::linecuts::Mending mending = text::linecuts::mendCuts(
+            words, {20, 40}, LLONG_MAX, FixedWidthWrap(kLineWidth), kSmall);
         QCOMPARE(mending.removed, (std::vector<size_t>{0, 1}));
         QVERIFY(mending.added.empty());
     }
@@ -251,7 +251,7 @@ private slots:
     void provisionalCuts() {
         QFETCH(QString, paragraph);
         QFETCH(Cuts, expected);
-        QCOMPARE(linecuts::provisionalCuts(paragraph, kSmall), expected);
+        QCOMPARE(text::linecuts::provisionalCuts(paragraph, kSmall), expected);
     }
 };
 

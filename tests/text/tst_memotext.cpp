@@ -47,10 +47,10 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, expected);
         const std::string_view bytes(reply.constData(), size_t(reply.size()));
-        QCOMPARE(memotext::addLine(memo, bytes), expected);
+        QCOMPARE(text::memotext::addLine(memo, bytes), expected);
         // The one-pass form for the document says the same.
-        QCOMPARE(memotext::addedDocumentText(memotext::lastLineEmpty(memo), bytes),
-                 memotext::memoToDocumentText(QStringView(expected).sliced(memo.size())));
+        QCOMPARE(text::memotext::addedDocumentText(text::memotext::lastLineEmpty(memo), bytes),
+                 text::memotext::memoToDocumentText(QStringView(expected).sliced(memo.size())));
     }
 
     void twoRepliesInARow_data() {
@@ -63,13 +63,15 @@ private slots:
     void twoRepliesInARow() {
         QFETCH(QString, memo);
         QFETCH(QString, expected);
-        QCOMPARE(memotext::addLine(memotext::addLine(memo, "first"), "second"), expected);
+        QCOMPARE(text::memotext::addLine(text::memotext::addLine(memo, "first"), "second"),
+                 expected);
     }
 
     void addedTextIsWhatAddLineAppends() {
         for (const QString& memo : {u""_s, u"x\r\n"_s, u"typed"_s}) {
-            const QString added = memotext::addedText(memotext::lastLineEmpty(memo), "reply");
-            QCOMPARE(memo + added, memotext::addLine(memo, "reply"));
+            const QString added =
+                text::memotext::addedText(text::memotext::lastLineEmpty(memo), "reply");
+            QCOMPARE(memo + added, text::memotext::addLine(memo, "reply"));
         }
     }
 
@@ -88,12 +90,12 @@ private slots:
     void documentText() {
         QFETCH(QString, memo);
         QFETCH(QString, document);
-        QCOMPARE(memotext::memoToDocumentText(memo), document);
+        QCOMPARE(text::memotext::memoToDocumentText(memo), document);
         // Back again, paragraph by paragraph.
         const QStringList paragraphs = document.split(QChar::ParagraphSeparator);
         QStringList lines;
         for (const QString& paragraph : paragraphs)
-            lines << memotext::documentToMemoText(paragraph);
+            lines << text::memotext::documentToMemoText(paragraph);
         QCOMPARE(lines.join(u"\r\n"_s), memo);
     }
 };

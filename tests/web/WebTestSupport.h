@@ -41,20 +41,20 @@ inline QByteArray bytes(const std::string& text) {
 }
 
 // The most derived failure kind, by the names users' reports use.
-inline QString kindOf(const EIdException& failure) {
-    if (dynamic_cast<const EIdSocketError*>(&failure))
+inline QString kindOf(const web::EIdException& failure) {
+    if (dynamic_cast<const web::EIdSocketError*>(&failure))
         return "EIdSocketError";
-    if (dynamic_cast<const EIdConnClosedGracefully*>(&failure))
+    if (dynamic_cast<const web::EIdConnClosedGracefully*>(&failure))
         return "EIdConnClosedGracefully";
-    if (dynamic_cast<const EIdHTTPProtocolException*>(&failure))
+    if (dynamic_cast<const web::EIdHTTPProtocolException*>(&failure))
         return "EIdHTTPProtocolException";
-    if (dynamic_cast<const EIdReadTimeout*>(&failure))
+    if (dynamic_cast<const web::EIdReadTimeout*>(&failure))
         return "EIdReadTimeout";
-    if (dynamic_cast<const EIdReadLnMaxLineLengthExceeded*>(&failure))
+    if (dynamic_cast<const web::EIdReadLnMaxLineLengthExceeded*>(&failure))
         return "EIdReadLnMaxLineLengthExceeded";
-    if (dynamic_cast<const EIdIOHandlerPropInvalid*>(&failure))
+    if (dynamic_cast<const web::EIdIOHandlerPropInvalid*>(&failure))
         return "EIdIOHandlerPropInvalid";
-    if (dynamic_cast<const EIdUnknownProtocol*>(&failure))
+    if (dynamic_cast<const web::EIdUnknownProtocol*>(&failure))
         return "EIdUnknownProtocol";
     return "EIdException";
 }
@@ -69,7 +69,7 @@ inline Result failureOf(const std::function<void()>& call) {
     Result result;
     try {
         call();
-    } catch (const EIdException& failure) {
+    } catch (const web::EIdException& failure) {
         result.kind = kindOf(failure);
         result.message = bytes(failure.message());
     }

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // 2024-03-01 12:00:00 UTC.
-const Clock::time_point now = Clock::time_point(std::chrono::seconds(1709294400));
+const Clock::time_point kNow = Clock::time_point(std::chrono::seconds(1709294400));
 
 } // namespace
 
@@ -132,44 +132,44 @@ void CookieStoreTest::matchesHostAndPath() {
     QFETCH(QByteArray, toHost);
     QFETCH(QByteArray, toTarget);
     web::CookieStore store;
-    store.store(setCookie.toStdString(), fromHost.toStdString(), fromTarget.toStdString(), now);
-    QTEST(bytes(store.headerFor(toHost.toStdString(), toTarget.toStdString(), now)), "sent");
+    store.store(setCookie.toStdString(), fromHost.toStdString(), fromTarget.toStdString(), kNow);
+    QTEST(bytes(store.headerFor(toHost.toStdString(), toTarget.toStdString(), kNow)), "sent");
 }
 
 void CookieStoreTest::replacesAndOrders() {
     web::CookieStore store;
-    store.store("a=1", "h.test", "/", now);
-    store.store("b=2; Path=/x/y", "h.test", "/", now);
-    store.store("c=3; Path=/x", "h.test", "/", now);
-    store.store("a=4", "h.test", "/", now);          // replaces a=1, keeps its place
-    store.store("a=5; Path=/x", "h.test", "/", now); // same name, other path: a second cookie
+    store.store("a=1", "h.test", "/", kNow);
+    store.store("b=2; Path=/x/y", "h.test", "/", kNow);
+    store.store("c=3; Path=/x", "h.test", "/", kNow);
+    store.store("a=4", "h.test", "/", kNow);          // replaces a=1, keeps its place
+    store.store("a=5; Path=/x", "h.test", "/", kNow); // same name, other path: a second cookie
     // Name, domain and path make a cookie's identity; host-only or not does not.
-    store.store("c=6; Domain=h.test; Path=/x", "h.test", "/", now);
+    store.store("c=6; Domain=h.test; Path=/x", "h.test", "/", kNow);
     QCOMPARE(store.cookies().size(), std::size_t(4));
-    QCOMPARE(bytes(store.headerFor("h.test", "/x/y/z", now)), QByteArray("b=2; c=6; a=5; a=4"));
-    QCOMPARE(bytes(store.headerFor("sub.h.test", "/x", now)), QByteArray("c=6"));
-    QCOMPARE(bytes(store.headerFor("h.test", "/", now)), QByteArray("a=4"));
+    QCOMPARE(bytes(store.headerFor("h.test", "/x/y/z", kNow)), QByteArray("b=2; c=6; a=5; a=4"));
+    QCOMPARE(bytes(store.headerFor("sub.h.test", "/x", kNow)), QByteArray("c=6"));
+    QCOMPARE(bytes(store.headerFor("h.test", "/", kNow)), QByteArray("a=4"));
 }
 
 void CookieStoreTest::boundsTheStore() {
     // A peer cannot grow the store (and every later request to it) without end.
     web::CookieStore store;
-    store.store("big=" + std::string(4092, 'v'), "h.test", "/", now);
-    store.store("huge=" + std::string(4092, 'v'), "h.test", "/", now);
+    store.store("big=" + std::string(4092, 'v'), "h.test", "/", kNow);
+    store.store("huge=" + std::string(4092, 'v'), "h.test", "/", kNow);
     QCOMPARE(store.cookies().size(), std::size_t(1));
     QCOMPARE(store.cookies().front().name, std::string("big"));
 
     // Per domain the oldest go first; replacing one adds nothing.
     store = {};
     for (int i = 0; i < 60; ++i)
-        store.store("c" + std::to_string(i) + "=v", "a.example.com", "/", now);
-    store.store("c59=new", "a.example.com", "/", now);
+        store.store("c" + std::to_string(i) + "=v", "a.example.com", "/", kNow);
+    store.store("c59=new", "a.example.com", "/", kNow);
     QCOMPARE(store.cookies().size(), std::size_t(50));
     QCOMPARE(store.cookies().front().name, std::string("c10"));
     QCOMPARE(store.cookies().back().value, std::string("new"));
     // Other domains, the parent domain among them, count on their own.
-    store.store("p=1; Domain=example.com", "a.example.com", "/", now);
-    store.store("b=1", "b.a.example.com", "/", now);
+    store.store("p=1; Domain=example.com", "a.example.com", "/", kNow);
+    store.store("b=1", "b.a.example.com", "/", kNow);
     QCOMPARE(store.cookies().size(), std::size_t(52));
 
     // In all, the oldest go first.
@@ -177,9 +177,9 @@ void CookieStoreTest::boundsTheStore() {
     for (int host = 0; host < 61; ++host)
         for (int i = 0; i < 50; ++i)
             store.store("c" + std::to_string(i) + "=v", "h" + std::to_string(host) + ".test", "/",
-                        now);
+                        kNow);
     QCOMPARE(store.cookies().size(), std::size_t(3000));
-    QCOMPARE(bytes(store.headerFor("h0.test", "/", now)), QByteArray());
+    QCOMPARE(bytes(store.headerFor("h0.test", "/", kNow)), QByteArray());
     QCOMPARE(store.cookies().front().domain, std::string("h1.test"));
 }
 
@@ -226,8 +226,8 @@ void CookieStoreTest::expires() {
     QFETCH(int, laterSeconds);
     web::CookieStore store;
     for (const QByteArray& setCookie : setCookies)
-        store.store(setCookie.toStdString(), "h.test", "/", now);
-    const auto later = now + std::chrono::seconds(laterSeconds);
+        store.store(setCookie.toStdString(), "h.test", "/", kNow);
+    const auto later = kNow + std::chrono::seconds(laterSeconds);
     const std::string header = store.headerFor("h.test", "/", later);
     store.dropExpired(later);
     QTEST(bytes(header), "sent");

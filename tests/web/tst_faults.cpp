@@ -54,15 +54,15 @@ struct Case {
     std::string goodCookie = {}; // the Cookie header the good request then carries
 };
 
-const std::string firstReply = okReply("first");
-const std::string hundredContinues = [] {
+const std::string kFirstReply = okReply("first");
+const std::string kHundredContinues = [] {
     std::string replies;
     for (int i = 0; i < 100; ++i)
         replies += "HTTP/1.1 100 Continue\r\n\r\n";
     return replies;
 }();
 
-const std::string shortHeaderLines = [] {
+const std::string kShortHeaderLines = [] {
     std::string lines;
     for (int i = 0; i < 16384; ++i)
         lines += "a:\r\n";
@@ -87,34 +87,34 @@ std::string newestCookies(int count) {
     return header;
 }
 
-const std::string bodyPiece(64 * 1024, 'a');
-const std::string bodyChunk = "10000\r\n" + bodyPiece + "\r\n";
-const std::string tooLarge = "Reply body too large (the limit is 64 MiB)";
+const std::string kBodyPiece(64 * 1024, 'a');
+const std::string kBodyChunk = "10000\r\n" + kBodyPiece + "\r\n";
+const std::string kTooLarge = "Reply body too large (the limit is 64 MiB)";
 // A body stopped at the 64 MiB limit: held in memory once, with little beside it.
-constexpr long bodyLimitHeld = 64 * 1024 * 11 / 10 + 4 * 1024;
+constexpr long kBodyLimitHeld = 64 * 1024 * 11 / 10 + 4 * 1024;
 
 std::vector<Case> cases() {
     const std::string headerCut = "HTTP/1.1 200 OK\r\nContent-Le";
     return {
         {"kept-alive connection closed while idle",
          Operation::GetAfterIdleEnd,
-         {{readRequest(), send(firstReply), close()}, {readRequest(), send(okReply("second"))}},
+         {{readRequest(), send(kFirstReply), close()}, {readRequest(), send(okReply("second"))}},
          "ok",
          "second"},
         {"kept-alive connection reset while idle",
          Operation::GetAfterIdleEnd,
-         {{readRequest(), send(firstReply), reset()}, {readRequest(), send(okReply("second"))}},
+         {{readRequest(), send(kFirstReply), reset()}, {readRequest(), send(okReply("second"))}},
          "ok",
          "second"},
         {"kept-alive connection closed as the request arrives",
          Operation::GetOnKeptConnection,
-         {{readRequest(), send(firstReply), readRequest(), close()},
+         {{readRequest(), send(kFirstReply), readRequest(), close()},
           {readRequest(), send(okReply("second"))}},
          "ok",
          "second"},
         {"kept-alive connection reset as the request arrives",
          Operation::GetOnKeptConnection,
-         {{readRequest(), send(firstReply), readRequest(), reset()},
+         {{readRequest(), send(kFirstReply), readRequest(), reset()},
           {readRequest(), send(okReply("second"))}},
          "ok",
          "second"},
@@ -184,7 +184,7 @@ std::vector<Case> cases() {
          "Read Timeout"},
         {"endless 100 Continue replies",
          Operation::Get,
-         {{readRequest(), sendRepeated(hundredContinues, 1000000, 1ms)}},
+         {{readRequest(), sendRepeated(kHundredContinues, 1000000, 1ms)}},
          "EIdReadTimeout",
          "Read Timeout"},
         {"50 MB line without a line feed",
@@ -259,13 +259,13 @@ std::vector<Case> cases() {
          64 * 1024},
         {"endless header block of short lines at full speed",
          Operation::Get,
-         {{readRequest(), send("HTTP/1.1 200 OK\r\n"), sendRepeated(shortHeaderLines, 100000)}},
+         {{readRequest(), send("HTTP/1.1 200 OK\r\n"), sendRepeated(kShortHeaderLines, 100000)}},
          "EIdException",
          "Reply header block too large",
          64 * 1024},
         {"endless 100 Continue replies at full speed",
          Operation::Get,
-         {{readRequest(), sendRepeated(hundredContinues, 1000000)}},
+         {{readRequest(), sendRepeated(kHundredContinues, 1000000)}},
          "EIdReadTimeout",
          "Read Timeout"},
         {"40,000 cookies",
@@ -277,27 +277,28 @@ std::vector<Case> cases() {
          newestCookies(40000)},
         {"endless body read to the close at full speed",
          Operation::Get,
-         {{readRequest(), send("HTTP/1.1 200 OK\r\n\r\n"), sendRepeated(bodyPiece, 100000)}},
+         {{readRequest(), send("HTTP/1.1 200 OK\r\n\r\n"), sendRepeated(kBodyPiece, 100000)}},
          "EIdException",
-         tooLarge,
-         bodyLimitHeld},
+         kTooLarge,
+         kBodyLimitHeld},
         {"endless chunked body at full speed",
          Operation::Get,
          {{readRequest(), send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"),
-           sendRepeated(bodyChunk, 100000)}},
+           sendRepeated(kBodyChunk, 100000)}},
          "EIdException",
-         tooLarge,
-         bodyLimitHeld},
+         kTooLarge,
+         kBodyLimitHeld},
         {"Content-Length over the body limit",
          Operation::Get,
          {{readRequest(), send("HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n"),
-           sendRepeated(bodyPiece, 1025)}},
+           sendRepeated(kBodyPiece, 1025)}},
          "EIdException",
-         tooLarge,
+         kTooLarge,
          4 * 1024},
         {"endless 404 body read to the close at full speed",
          Operation::Get,
-         {{readRequest(), send("HTTP/1.1 404 Not Found\r\n\r\n"), sendRepeated(bodyPiece, 100000)}},
+         {{readRequest(), send("HTTP/1.1 404 Not Found\r\n\r\n"),
+           sendRepeated(kBodyPiece, 100000)}},
          "EIdHTTPProtocolException",
          "HTTP/1.1 404 Not Found",
          4 * 1024},
@@ -306,14 +307,14 @@ std::vector<Case> cases() {
          {{readRequest(),
            send(
                "HTTP/1.0 500 Oops\r\nTransfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n"),
-           sendRepeated(bodyChunk, 100000)}},
+           sendRepeated(kBodyChunk, 100000)}},
          "EIdHTTPProtocolException",
          "HTTP/1.0 500 Oops",
          4 * 1024},
         {"404 with a Content-Length over the body limit",
          Operation::Get,
          {{readRequest(), send("HTTP/1.1 404 Not Found\r\nContent-Length: 67108865\r\n\r\n"),
-           sendRepeated(bodyPiece, 1025)}},
+           sendRepeated(kBodyPiece, 1025)}},
          "EIdHTTPProtocolException",
          "HTTP/1.1 404 Not Found",
          4 * 1024},
@@ -390,9 +391,9 @@ void FaultsTest::survivesBrokenPeer() {
     const int descriptorsBefore = openDescriptors();
     {
         ScriptedServer server(c.scripts);
-        TIdHTTP client;
+        web::TIdHTTP client;
         const bool endsOnSize =
-            c.expected == "Reply header block too large" || c.expected == tooLarge;
+            c.expected == "Reply header block too large" || c.expected == kTooLarge;
         useShortLimits(client, endsOnSize ? shortlimits::kFaultsAtFullSpeed : shortlimits::kFaults);
 
         if (c.operation == Operation::GetAfterIdleEnd ||

@@ -88,7 +88,7 @@ void HttpCookiesTest::sendsCookiesBack() {
         return "http://" + hostAndTarget.left(slash).toStdString() + ":" +
                std::to_string(server.port()) + hostAndTarget.mid(slash).toStdString();
     };
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kCookies);
     client.setResolver(
         webtest::loopbackNames({"www.example.com", "mail.example.com", "other.example.org"}));
@@ -104,8 +104,8 @@ void HttpCookiesTest::keepsCookiesPerInstance() {
     const std::string setting = okReply("x", "Set-Cookie: sid=1; Path=/\r\n");
     ScriptedServer server({oneReply(setting), oneReply(okReply("x")), oneReply(okReply("x")),
                            oneReply(okReply("x"))});
-    TIdHTTP first;
-    TIdHTTP second;
+    web::TIdHTTP first;
+    web::TIdHTTP second;
     useShortLimits(first, shortlimits::kCookies);
     useShortLimits(second, shortlimits::kCookies);
     first.Get(server.url("/"));

@@ -24,7 +24,7 @@ struct Reply {
 
 // Reads a reply as the client does: the head, then the body by its framing.
 Reply readReply(const std::string& data, std::size_t pieceSize, std::size_t bufferSize,
-                std::uint64_t bodyLimit = web::ReplyReader::defaultBodyLimit) {
+                std::uint64_t bodyLimit = web::ReplyReader::kDefaultBodyLimit) {
     webtest::PieceSource source(data, pieceSize);
     web::ReplyReader reader(source, bufferSize);
     reader.setBodyLimit(bodyLimit);
@@ -45,10 +45,10 @@ struct Split {
     std::size_t bufferSize;
 };
 
-constexpr Split splits[] = {
-    {"whole", 0, web::ReplyReader::defaultBufferSize},
-    {"byte by byte", 1, web::ReplyReader::defaultBufferSize},
-    {"pieces of 3", 3, web::ReplyReader::defaultBufferSize},
+constexpr Split kSplits[] = {
+    {"whole", 0, web::ReplyReader::kDefaultBufferSize},
+    {"byte by byte", 1, web::ReplyReader::kDefaultBufferSize},
+    {"pieces of 3", 3, web::ReplyReader::kDefaultBufferSize},
     {"pieces of 7, buffer of 16", 7, 16},
     {"whole, buffer of 16", 0, 16},
 };
@@ -209,7 +209,7 @@ void ReplyReaderTest::readsReply_data() {
         {"bytes after the body are left", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokjunk", 200,
          "HTTP/1.1 200 OK", "", false, "ok", 4, false},
         {"empty lines before the status line",
-         repeated("\r\n", web::ReplyReader::maxEmptyLinesBeforeStatus - 1) +
+         repeated("\r\n", web::ReplyReader::kMaxEmptyLinesBeforeStatus - 1) +
              "\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
          200, "HTTP/1.1 200 OK", "Content-Length: 2", false, "ok", 0, false},
         {"stray line end after 100",
@@ -244,7 +244,7 @@ void ReplyReaderTest::readsReply_data() {
          false, big, 0, true},
     };
     for (const Case& c : cases) {
-        for (const Split& split : splits) {
+        for (const Split& split : kSplits) {
             // Byte by byte through 200 KB is slow and adds nothing over the small cases.
             if (c.data.size() > 10000 && split.pieceSize != 0 && split.pieceSize < 7)
                 continue;
@@ -260,7 +260,7 @@ void ReplyReaderTest::readsReply() {
     QFETCH(QByteArray, header);
     const QByteArray tag = QTest::currentDataTag();
     std::size_t pieceSize = 0, bufferSize = 0;
-    for (const Split& split : splits)
+    for (const Split& split : kSplits)
         if (tag.endsWith(split.name)) {
             pieceSize = split.pieceSize;
             bufferSize = split.bufferSize;
@@ -300,7 +300,7 @@ void ReplyReaderTest::refusesReply_data() {
         {"only empty lines", "\r\n\n\r\n", "EIdConnClosedGracefully",
          "Connection Closed Gracefully."},
         {"more empty lines than are skipped",
-         repeated("\r\n", web::ReplyReader::maxEmptyLinesBeforeStatus + 1) +
+         repeated("\r\n", web::ReplyReader::kMaxEmptyLinesBeforeStatus + 1) +
              "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
          "EIdException", "Reply has no status line"},
         {"declared length over the limit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nabc",
@@ -345,7 +345,7 @@ void ReplyReaderTest::refusesReply() {
     QFETCH(QByteArray, data);
     QFETCH(int, pieceSize);
     const auto result = webtest::failureOf([&] {
-        readReply(data.toStdString(), std::size_t(pieceSize), web::ReplyReader::defaultBufferSize);
+        readReply(data.toStdString(), std::size_t(pieceSize), web::ReplyReader::kDefaultBufferSize);
     });
     QTEST(result.kind, "kind");
     QTEST(result.message, "message");
@@ -365,7 +365,7 @@ void ReplyReaderTest::countsLineLimitBeforeLineFeed_data() {
 void ReplyReaderTest::countsLineLimitBeforeLineFeed() {
     QFETCH(int, length);
     QFETCH(QByteArray, lineEnd);
-    for (const Split& split : splits) {
+    for (const Split& split : kSplits) {
         const std::string data =
             std::string(std::size_t(length), 'a') + lineEnd.toStdString() + "b\n";
         webtest::PieceSource source(data, split.pieceSize);
@@ -404,7 +404,7 @@ void ReplyReaderTest::growsBodyOnlyWithReceivedBytes() {
     QFETCH(QByteArray, data);
     Reply reply;
     const long added = peakKilobytesAddedBy([&] {
-        reply = readReply(data.toStdString(), 0, web::ReplyReader::defaultBufferSize, UINT64_MAX);
+        reply = readReply(data.toStdString(), 0, web::ReplyReader::kDefaultBufferSize, UINT64_MAX);
     });
     QTEST(bytes(reply.body), "body");
     QVERIFY2(added < 4 * 1024, qPrintable(QStringLiteral("peak +%1 kB").arg(added)));
@@ -415,7 +415,7 @@ void ReplyReaderTest::holdsLargeBodyOnce() {
     // come: received into storage reserved for its declared length, or into storage that grows
     // as the bytes arrive and gives back what it outgrows, never with a second copy beside it.
     // A framed body leaves the first bytes of the next reply unread.
-    static constexpr char next[] = "HTTP/1.1 200 OK";
+    static constexpr char kNext[] = "HTTP/1.1 200 OK";
     struct Case {
         const char* name;
         const std::string* body;
@@ -426,7 +426,7 @@ void ReplyReaderTest::holdsLargeBodyOnce() {
     };
     const auto byLength = [](const std::string& body) {
         return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-               body + next;
+               body + kNext;
     };
     const auto inChunks = [](const std::string& body) {
         std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -436,22 +436,23 @@ void ReplyReaderTest::holdsLargeBodyOnce() {
             std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
             reply += size + chunk + "\r\n";
         }
-        return reply + "0\r\n\r\n" + next;
+        return reply + "0\r\n\r\n" + kNext;
     };
     const auto untilClose = [](const std::string& body) {
         return "HTTP/1.1 200 OK\r\n\r\n" + body;
     };
-    constexpr std::size_t unread = sizeof next - 1;
-    constexpr std::size_t buffer = web::ReplyReader::defaultBufferSize;
+    constexpr std::size_t kUnread = sizeof kNext - 1;
+    constexpr std::size_t kBuffer = web::ReplyReader::kDefaultBufferSize;
     const std::string some = bigBody(3000000);
     const std::string large = bigBody(40 * 1024 * 1024 + 123);
     std::vector<Case> cases;
-    for (const Split& split : splits)
-        cases.push_back({split.name, &some, byLength, split.pieceSize, split.bufferSize, unread});
-    cases.push_back({"large, by length", &large, byLength, 0, buffer, unread});
-    cases.push_back({"large, by length in pieces of 4096", &large, byLength, 4096, buffer, unread});
-    cases.push_back({"large, in chunks", &large, inChunks, 0, buffer, unread});
-    cases.push_back({"large, until close", &large, untilClose, 0, buffer, 0});
+    for (const Split& split : kSplits)
+        cases.push_back({split.name, &some, byLength, split.pieceSize, split.bufferSize, kUnread});
+    cases.push_back({"large, by length", &large, byLength, 0, kBuffer, kUnread});
+    cases.push_back(
+        {"large, by length in pieces of 4096", &large, byLength, 4096, kBuffer, kUnread});
+    cases.push_back({"large, in chunks", &large, inChunks, 0, kBuffer, kUnread});
+    cases.push_back({"large, until close", &large, untilClose, 0, kBuffer, 0});
 
     for (const Case& c : cases) {
         webtest::PieceSource source(c.reply(*c.body), c.pieceSize);
@@ -507,7 +508,7 @@ void ReplyReaderTest::keepsBodyWithinLimit_data() {
          "Reply body too large (the limit is 2 MiB)"},
     };
     for (const Case& c : cases)
-        for (const Split& split : splits)
+        for (const Split& split : kSplits)
             QTest::addRow("%s, %s", c.name, split.name)
                 << bytes(c.data) << c.limit << bytes(c.body) << int(split.pieceSize)
                 << int(split.bufferSize);
@@ -561,7 +562,7 @@ void ReplyReaderTest::discardsFailingBody_data() {
          false, -1},
     };
     for (const Case& c : cases)
-        for (const Split& split : splits)
+        for (const Split& split : kSplits)
             QTest::addRow("%s, %s", c.name, split.name)
                 << bytes(c.data) << bytes(c.kept) << c.whole << c.leftover << int(split.pieceSize)
                 << int(split.bufferSize);
@@ -638,7 +639,7 @@ void ReplyReaderTest::handsBodyToSink_data() {
          big.substr(0, 100), false},
     };
     for (const Case& c : cases)
-        for (const Split& split : splits)
+        for (const Split& split : kSplits)
             QTest::addRow("%s, %s", c.name, split.name)
                 << bytes(c.data) << c.limit << QByteArray(c.calls) << bytes(c.taken) << c.whole
                 << int(split.pieceSize) << int(split.bufferSize);
@@ -682,16 +683,16 @@ void ReplyReaderTest::keepsStorageNearBodySize_data() {
     QTest::addColumn<qint64>("finalAtMost");    // capacity after the end
     QTest::addColumn<bool>("inPlace");          // every byte received into the first storage
 
-    constexpr qint64 mebibyte = 1024 * 1024;
+    constexpr qint64 kMebibyte = 1024 * 1024;
     QTest::newRow("declared, filled in pieces")
         << qint64(300000) << 300000 << 4096 << qint64(300000 + 64) << qint64(300000 + 64) << true;
     QTest::newRow("declared, filled at once")
         << qint64(300000) << 300000 << 300000 << qint64(300000 + 64) << qint64(300000 + 64) << true;
     QTest::newRow("declared far beyond the bytes")
-        << qint64(10 * mebibyte) << 1000 << 100 << qint64(10 * mebibyte + 64) << qint64(1000 + 64)
+        << qint64(10 * kMebibyte) << 1000 << 100 << qint64(10 * kMebibyte + 64) << qint64(1000 + 64)
         << true;
     QTest::newRow("declared past the reservation cap")
-        << qint64(1024 * mebibyte) << 1000 << 1000 << qint64(128 * mebibyte) << qint64(1000 + 64)
+        << qint64(1024 * kMebibyte) << 1000 << 1000 << qint64(128 * kMebibyte) << qint64(1000 + 64)
         << true;
     QTest::newRow("declared half again beyond the bytes")
         << qint64(300000) << 200000 << 4096 << qint64(300000 + 64) << qint64(300000 + 64) << true;
@@ -794,7 +795,7 @@ void ReplyReaderTest::survivesMangledReplies() {
         try {
             const Reply reply = readReply(data, 1 + random() % 9, 16 + random() % 64);
             QVERIFY(reply.body.size() <= data.size());
-        } catch (const EIdException&) {
+        } catch (const web::EIdException&) {
         }
     }
 }

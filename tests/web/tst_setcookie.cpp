@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // 2024-03-01 12:00:00 UTC.
-const Clock::time_point now = Clock::time_point(std::chrono::seconds(1709294400));
+const Clock::time_point kNow = Clock::time_point(std::chrono::seconds(1709294400));
 
 qint64 secondsSinceEpoch(Clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
@@ -156,16 +156,16 @@ void SetCookieTest::givesExpiry() {
     QFETCH(QByteArray, setCookie);
     const std::optional<web::SetCookie> cookie = web::parseSetCookie(setCookie.toStdString());
     QVERIFY(cookie);
-    const std::optional<Clock::time_point> expiry = web::expiryOf(*cookie, now);
+    const std::optional<Clock::time_point> expiry = web::expiryOf(*cookie, kNow);
     QByteArray shown;
     if (!expiry)
         shown = "session";
     else if (*expiry == web::cookieTimeNever())
         shown = "never";
-    else if (*expiry < now - std::chrono::hours(24 * 365 * 100))
+    else if (*expiry < kNow - std::chrono::hours(24 * 365 * 100))
         shown = "past";
     else
-        shown = QByteArray::number(secondsSinceEpoch(*expiry) - secondsSinceEpoch(now));
+        shown = QByteArray::number(secondsSinceEpoch(*expiry) - secondsSinceEpoch(kNow));
     QTEST(shown, "expiry");
 }
 

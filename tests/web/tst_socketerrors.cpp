@@ -89,7 +89,7 @@ void SocketErrorsTest::mapsLookupFailures() {
 
 void SocketErrorsTest::reportsLookupThreadFailure() {
     const auto failure = web::lookupThreadFailure(EAGAIN);
-    if constexpr (web::lookupReportsWindowsNumbers) {
+    if constexpr (web::kLookupReportsWindowsNumbers) {
         // Not the socket error of the C runtime's number: a message of its own.
         QCOMPARE(bytes(failure.message()),
                  QByteArray("Could not start the host lookup: no thread could be started (error " +

@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QTest>
 
-using terminal::Encoding;
-using terminal::LineBreaks;
+using web::terminal::Encoding;
+using web::terminal::LineBreaks;
 
 Q_DECLARE_METATYPE(Encoding)
 Q_DECLARE_METATYPE(LineBreaks)
@@ -61,9 +61,9 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(Encoding, encoding);
         QFETCH(LineBreaks, lineBreaks);
-        QTEST(
-            QByteArray::fromStdString(terminal::escaped(text.toStdString(), encoding, lineBreaks)),
-            "shown");
+        QTEST(QByteArray::fromStdString(
+                  web::terminal::escaped(text.toStdString(), encoding, lineBreaks)),
+              "shown");
     }
 };
 

@@ -29,12 +29,12 @@ Outcome outcomeOf(const std::function<std::string()>& call) {
     Outcome outcome;
     try {
         outcome.body = bytes(call());
-    } catch (const EIdHTTPProtocolException& failure) {
+    } catch (const web::EIdHTTPProtocolException& failure) {
         outcome.kind = webtest::kindOf(failure);
         outcome.message = bytes(failure.message());
         outcome.body = bytes(failure.body());
         outcome.statusCode = failure.statusCode();
-    } catch (const EIdException& failure) {
+    } catch (const web::EIdException& failure) {
         outcome.kind = webtest::kindOf(failure);
         outcome.message = bytes(failure.message());
     }
@@ -176,7 +176,7 @@ void TIdHTTPTest::readsReply() {
           pieceSize == 0 ? send(reply.toStdString())
                          : sendInPieces(reply.toStdString(), std::size_t(pieceSize), 1ms),
           close()}});
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     const Outcome outcome = outcomeOf([&] { return client.Get(server.url("/")); });
     QTEST(outcome.kind, "kind");
@@ -190,7 +190,7 @@ void TIdHTTPTest::readsReply() {
 
 void TIdHTTPTest::sendsGetExactly() {
     ScriptedServer server({{readRequest(), send(okReply("x"))}});
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     client.setResolver(webtest::loopbackNames({"www.example.com"}));
     const std::string port = std::to_string(server.port());
@@ -202,7 +202,7 @@ void TIdHTTPTest::sendsGetExactly() {
 
 void TIdHTTPTest::sendsPostExactly() {
     ScriptedServer server({{readRequest(), send(okReply("x"))}});
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     client.setResolver(webtest::loopbackNames({"WWW.example.com"}));
     client.Post("http://www.example.com:" + std::to_string(server.port()) + "/",
@@ -223,7 +223,7 @@ void TIdHTTPTest::sendsPostExactly() {
 void TIdHTTPTest::keepsFormContentTypeAfterPost() {
     const std::string keepAlive = okReply("x", "Connection: keep-alive\r\n");
     ScriptedServer server({{readRequest(), send(keepAlive), readRequest(), send(okReply("y"))}});
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     client.Post(server.url("/p"),
                 {"md5-calculate-hash-plaintext=", "md5-calculate-hash=Calculate md5 hash"});
@@ -242,7 +242,7 @@ void TIdHTTPTest::keepsFormContentTypeAfterPost() {
 
 void TIdHTTPTest::sendsAddressUnencoded() {
     ScriptedServer server({{readRequest(), send(okReply("x"))}});
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     client.Get(server.url("/a b.php?q=x&y=\xCF\xF0%20+"));
     QVERIFY(server.received(0).starts_with("GET /a b.php?q=x&y=\xCF\xF0%20+ HTTP/1.1\r\n"));
@@ -250,7 +250,7 @@ void TIdHTTPTest::sendsAddressUnencoded() {
 
 void TIdHTTPTest::refusesControlCharactersBeforeConnecting() {
     ScriptedServer server({{readRequest(), send(okReply("x"))}});
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     using namespace std::string_literals;
     for (const std::string& rest : {"/a\r\nX-Injected: 1"s, "/a\nb"s, "/a\0b"s, "/\x7F"s}) {
@@ -299,7 +299,7 @@ void TIdHTTPTest::timesOut() {
          sendInPieces("nope", 1, 100ms)},
     };
     ScriptedServer server({scripts[scriptIndex]});
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     client.limits().idle = 800ms;
     client.limits().headerBlock = 1500ms;
@@ -309,7 +309,7 @@ void TIdHTTPTest::timesOut() {
 }
 
 void TIdHTTPTest::reportsSocketErrors() {
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     const std::string refused =
         "http://127.0.0.1:" + std::to_string(ScriptedServer::refusedPort()) + "/";
@@ -334,7 +334,7 @@ void TIdHTTPTest::survivesResetWhileSending() {
     // The peer resets while a large post is still going out: a reset like any other, and the
     // program goes on (sends never raise SIGPIPE).
     ScriptedServer server({{stall(100ms), reset()}});
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     const std::vector<std::string> lines = {"big=" + std::string(16 * 1024 * 1024, 'a')};
     const Outcome outcome = outcomeOf([&] { return client.Post(server.url("/"), lines); });
@@ -352,7 +352,7 @@ void TIdHTTPTest::reportsLookupFailures_data() {
 
 void TIdHTTPTest::reportsLookupFailures() {
     QFETCH(int, code);
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     client.setResolver([code](const std::string&) { return web::LookupReply{code, 0, {}}; });
     const Outcome outcome = outcomeOf([&] { return client.Get("http://no-such-host.invalid/"); });
@@ -392,7 +392,7 @@ void TIdHTTPTest::refusesJunkHostsBeforeLookup() {
     ScriptedServer server({{readRequest(), send(okReply("leaked"))}});
     const std::string text =
         address.replace("PORT", QByteArray::number(server.port())).toStdString();
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     client.setResolver([names, namesMutex](const std::string& host) {
         std::lock_guard lock(*namesMutex);
@@ -412,7 +412,7 @@ void TIdHTTPTest::refusesJunkHostsBeforeLookup() {
 void TIdHTTPTest::abandonsSlowLookupSafely() {
     auto finished = std::make_shared<std::atomic<bool>>(false);
     {
-        TIdHTTP client;
+        web::TIdHTTP client;
         useShortLimits(client, shortlimits::kReplies);
         client.setResolver([finished](const std::string&) {
             std::this_thread::sleep_for(600ms);
@@ -431,7 +431,7 @@ void TIdHTTPTest::abandonsSlowLookupSafely() {
 
 void TIdHTTPTest::timesOutConnecting() {
     UnansweredPort unanswered;
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     client.limits().connect = 300ms;
     const Outcome outcome = outcomeOf(
@@ -443,7 +443,7 @@ void TIdHTTPTest::timesOutConnecting() {
 void TIdHTTPTest::resolvesThroughSystemResolver() {
     // "localhost" comes from the hosts file, so no query leaves the machine.
     ScriptedServer server({{readRequest(), send(okReply("local"))}});
-    TIdHTTP client;
+    web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
     QCOMPARE(bytes(client.Get("http://localhost:" + std::to_string(server.port()) + "/")),
              QByteArray("local"));

@@ -180,7 +180,7 @@ private slots:
         FakeHost host;
         Settings settings;
         TForm1 form(host, settings);
-        TTcpClient& client = form.TcpClient1;
+        web::TTcpClient& client = form.TcpClient1;
         client.hostNameCall = hostNameDouble(calls, row.hostNameResult, row.hostNameBytes);
         client.resolver = resolverDouble(calls, row.answer, release.get_future().share());
         if (row.answer.kind == ResolverAnswer::Hangs)
@@ -212,12 +212,14 @@ private slots:
         clickEnter(form);
         QVERIFY(host.errors.isEmpty());
 
-        TTcpClient client;
+        web::TTcpClient client;
         client.hostNameCall = hostNameDouble(calls, -1, "pc", EINVAL);
-        std::vector<std::pair<TTcpClient*, int>> reports;
-        client.OnError = [&](TTcpClient& sender, int code) { reports.emplace_back(&sender, code); };
+        std::vector<std::pair<web::TTcpClient*, int>> reports;
+        client.OnError = [&](web::TTcpClient& sender, int code) {
+            reports.emplace_back(&sender, code);
+        };
         QCOMPARE(client.localHostName(), std::string());
-        QCOMPARE(reports, (std::vector<std::pair<TTcpClient*, int>>{{&client, EINVAL}}));
+        QCOMPARE(reports, (std::vector<std::pair<web::TTcpClient*, int>>{{&client, EINVAL}}));
 
         client.hostNameCall = hostNameDouble(calls, 0, "pc");
         QCOMPARE(client.localHostName(), std::string("pc"));
@@ -229,9 +231,9 @@ private slots:
         Settings settings;
         TForm1 form(host, settings);
         clickEnter(form);
-        const TTcpClient& client = form.TcpClient1;
+        const web::TTcpClient& client = form.TcpClient1;
         QVERIFY(!client.Active);
-        QVERIFY(client.BlockMode == TBlockMode::bmBlocking);
+        QVERIFY(client.BlockMode == web::TBlockMode::bmBlocking);
         QVERIFY(client.RemoteHost.empty());
         QVERIFY(client.RemotePort.empty());
         QVERIFY(!client.OnError);
@@ -302,7 +304,7 @@ private slots:
         auto token = std::make_shared<int>(0);
         const std::weak_ptr<int> lookupAlive = token;
         {
-            auto client = std::make_unique<TTcpClient>();
+            auto client = std::make_unique<web::TTcpClient>();
             client->hostNameCall = hostNameDouble(calls, 0, "pc");
             web::NameLookup hanging =
                 resolverDouble(calls, {ResolverAnswer::Hangs, {}}, release.get_future().share());

@@ -25,7 +25,7 @@ namespace {
 struct Windows {
     FakeHost host;
     Settings settings;
-    TIdHTTP feedClient;
+    web::TIdHTTP feedClient;
     TForm1 form1{host, settings};
     TForm2 form2{host, settings, feedClient};
     TForm3 form3{host};

@@ -47,7 +47,7 @@ QStringList shownByPlainField(const QString& memoText, int width = kMemoSize.wid
     setUpLikeMemo1(reference);
     reference.resize(width, kMemoSize.height());
     reference.show();
-    reference.setPlainText(memotext::memoToDocumentText(memoText));
+    reference.setPlainText(text::memotext::memoToDocumentText(memoText));
     return shownLines(reference);
 }
 
@@ -104,7 +104,7 @@ private slots:
         ShownMemo shown;
         shown.memo.addLine(reply.toStdString());
         QCOMPARE(shownLines(shown.memo), lines);
-        QCOMPARE(shown.memo.memoText(), memotext::addLine(QString(), reply.toStdString()));
+        QCOMPARE(shown.memo.memoText(), text::memotext::addLine(QString(), reply.toStdString()));
     }
 
     // Long lines, with and without places to break, wrap as a plain field wraps one block.
@@ -142,7 +142,7 @@ private slots:
         shown.memo.addLine(reply.toStdString());
         QVERIFY2(shown.memo.document()->blockCount() > 3, "the long line is held as one block");
         const QString text = shown.memo.memoText();
-        QCOMPARE(text, memotext::addLine(QString(), reply.toStdString()));
+        QCOMPARE(text, text::memotext::addLine(QString(), reply.toStdString()));
         QCOMPARE(shownLines(shown.memo), shownByPlainField(text));
     }
 
@@ -333,7 +333,7 @@ private slots:
         memo.addLine(reply);
         memo.show();
         const QString text = memo.memoText();
-        QCOMPARE(text, memotext::addLine(QString(), reply));
+        QCOMPARE(text, text::memotext::addLine(QString(), reply));
         QVERIFY(memo.document()->blockCount() > 3);
         QCOMPARE(shownLines(memo), shownByPlainField(text));
     }

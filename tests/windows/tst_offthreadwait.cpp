@@ -69,14 +69,14 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("socket error") << std::function<void()>([] {
-            throw EIdSocketError(10061, "Socket Error # 10061\r\nConnection refused.");
+            throw web::EIdSocketError(10061, "Socket Error # 10061\r\nConnection refused.");
         }) << "EIdSocketError"
                                       << "Socket Error # 10061\r\nConnection refused.";
         QTest::newRow("read timeout")
-            << std::function<void()>([] { throw EIdReadTimeout(); }) << "EIdReadTimeout"
+            << std::function<void()>([] { throw web::EIdReadTimeout(); }) << "EIdReadTimeout"
             << "Read Timeout";
         QTest::newRow("protocol") << std::function<void()>([] {
-            throw EIdHTTPProtocolException("HTTP/1.1 404 Not Found", 404, "x");
+            throw web::EIdHTTPProtocolException("HTTP/1.1 404 Not Found", 404, "x");
         }) << "EIdHTTPProtocolException"
                                   << "HTTP/1.1 404 Not Found";
         QTest::newRow("standard") << std::function<void()>([] { throw std::bad_alloc(); })
@@ -90,14 +90,14 @@ private slots:
         try {
             waitOffThread(failing);
             QFAIL("no failure came out");
-        } catch (const EIdSocketError& failure) {
+        } catch (const web::EIdSocketError& failure) {
             QCOMPARE(kind, "EIdSocketError");
             QCOMPARE(failure.errorCode(), 10061);
             QCOMPARE(QString::fromLatin1(failure.what()), message);
-        } catch (const EIdReadTimeout& failure) {
+        } catch (const web::EIdReadTimeout& failure) {
             QCOMPARE(kind, "EIdReadTimeout");
             QCOMPARE(QString::fromLatin1(failure.what()), message);
-        } catch (const EIdHTTPProtocolException& failure) {
+        } catch (const web::EIdHTTPProtocolException& failure) {
             QCOMPARE(kind, "EIdHTTPProtocolException");
             QCOMPARE(failure.statusCode(), 404);
             QCOMPARE(QString::fromLatin1(failure.what()), message);

@@ -77,7 +77,7 @@ private slots:
         QFETCH(bool, laidOutPlace);
         FakeHost host;
         Settings settings;
-        TIdHTTP feed;
+        web::TIdHTTP feed;
         const std::unique_ptr<QWidget> windows[] = {
             std::make_unique<TForm1>(host, settings),
             std::make_unique<TForm2>(host, settings, feed), std::make_unique<TForm3>(host),

@@ -65,7 +65,7 @@ struct AccountWindow {
 
     FakeHost host;
     Settings settings;
-    TIdHTTP client;
+    web::TIdHTTP client;
     TForm2 form{host, settings, client};
 };
 

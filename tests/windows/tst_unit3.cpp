@@ -114,7 +114,7 @@ private slots:
         QVERIFY(form.findChild<QLabel*>("Label1")->text().startsWith(QStringLiteral("Страна")));
         for (const QString& name : kPersonalLines) {
             const QString text = form.findChild<QLabel*>(name)->text();
-            QCOMPARE(cp1251::decode(cp1251::encode(text)), text);
+            QCOMPARE(text::cp1251::decode(text::cp1251::encode(text)), text);
         }
     }
 

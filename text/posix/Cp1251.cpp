@@ -4,7 +4,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace cp1251 {
+namespace text::cp1251 {
 
 QString decode(std::string_view bytes) {
     QStringDecoder decoder("windows-1251");
@@ -34,4 +34,4 @@ std::string encode(const QString& text) {
     return out;
 }
 
-} // namespace cp1251
+} // namespace text::cp1251

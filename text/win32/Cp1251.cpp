@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace cp1251 {
+namespace text::cp1251 {
 namespace {
 
 constexpr UINT kCodePage = 1251;
@@ -61,4 +61,4 @@ std::string encode(const QString& text) {
     return out;
 }
 
-} // namespace cp1251
+} // namespace text::cp1251

@@ -36,9 +36,9 @@ bool waitFor(int descriptor, short events, Clock::time_point deadline) {
 } // namespace
 
 void Socket::reset() {
-    if (descriptor_ != invalidSocket)
+    if (descriptor_ != kInvalidSocket)
         ::close(descriptor_);
-    descriptor_ = invalidSocket;
+    descriptor_ = kInvalidSocket;
 }
 
 void Connection::open(in_addr address, std::uint16_t port, std::chrono::milliseconds limit) {
@@ -58,7 +58,7 @@ void Connection::open(in_addr address, std::uint16_t port, std::chrono::millisec
         if (errno != EINPROGRESS && errno != EINTR)
             throwSocketErrorFromErrno(errno);
         if (!waitFor(socket.get(), POLLOUT, deadlineAfter(limit)))
-            throw socketError(wsaConnectionTimedOut);
+            throw socketError(kWsaConnectionTimedOut);
         int error = 0;
         socklen_t length = sizeof error;
         if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
@@ -88,7 +88,7 @@ void Connection::sendAll(std::string_view bytes, Clock::time_point deadline) {
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             throwSocketErrorFromErrno(errno);
         if (!waitFor(socket_.get(), POLLOUT, deadline))
-            throw socketError(wsaConnectionTimedOut);
+            throw socketError(kWsaConnectionTimedOut);
     }
 }
 

@@ -10,7 +10,7 @@ namespace web {
 
 using NativeSocket = int;
 // Whether getaddrinfo() reports Windows Sockets numbers itself rather than EAI_* codes.
-inline constexpr bool lookupReportsWindowsNumbers = false;
-inline constexpr NativeSocket invalidSocket = -1;
+inline constexpr bool kLookupReportsWindowsNumbers = false;
+inline constexpr NativeSocket kInvalidSocket = -1;
 
 } // namespace web

@@ -49,7 +49,8 @@ std::string asErrorBoxShowsIt(std::string message) {
 // end, and every other control byte (C0, DEL and C1) a visible \xHH escape; a backslash is
 // doubled so that an escape cannot be forged.
 std::string forTerminal(const std::string& message) {
-    return terminal::escaped(message, terminal::Encoding::SingleByte, terminal::LineBreaks::CrLf);
+    return web::terminal::escaped(message, web::terminal::Encoding::SingleByte,
+                                  web::terminal::LineBreaks::CrLf);
 }
 
 bool parseCount(const char* text, long& count) {
@@ -76,7 +77,7 @@ int fail(const std::string& message) {
 }
 
 int run(int argc, char** argv) {
-    std::uint64_t bodyLimit = TIdHTTPLimits{}.body;
+    std::uint64_t bodyLimit = web::TIdHTTPLimits{}.body;
     int first = 1;
     if (argc > 2 && std::string(argv[1]) == "--body-limit") {
         if (!parseBytes(argv[2], bodyLimit))
@@ -110,7 +111,7 @@ int run(int argc, char** argv) {
         return usage();
     }
 
-    TIdHTTP client;
+    web::TIdHTTP client;
     client.limits().body = bodyLimit;
     std::string body;
     for (long i = 0; i < count; ++i)
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     // Whatever goes wrong ends with a message and exit code 1, never with an abort.
     try {
         return run(argc, argv);
-    } catch (const EIdException& failure) {
+    } catch (const web::EIdException& failure) {
         return fail(failure.message());
     } catch (const std::bad_alloc&) {
         return fail("Out of memory");

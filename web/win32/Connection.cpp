@@ -48,9 +48,9 @@ int connectError(NativeSocket descriptor) {
 } // namespace
 
 void Socket::reset() {
-    if (descriptor_ != invalidSocket)
+    if (descriptor_ != kInvalidSocket)
         ::closesocket(descriptor_);
-    descriptor_ = invalidSocket;
+    descriptor_ = kInvalidSocket;
 }
 
 void Connection::open(in_addr address, std::uint16_t port, std::chrono::milliseconds limit) {
@@ -84,7 +84,7 @@ void Connection::open(in_addr address, std::uint16_t port, std::chrono::millisec
             if (ready)
                 break;
             if (Clock::now() >= deadline)
-                throw socketError(wsaConnectionTimedOut);
+                throw socketError(kWsaConnectionTimedOut);
         }
     }
     socket_ = std::move(socket);
@@ -108,7 +108,7 @@ void Connection::sendAll(std::string_view bytes, Clock::time_point deadline) {
         if (::WSAGetLastError() != WSAEWOULDBLOCK)
             throwLastSocketError();
         if (!waitFor(socket_.get(), POLLOUT, deadline))
-            throw socketError(wsaConnectionTimedOut);
+            throw socketError(kWsaConnectionTimedOut);
     }
 }
 

@@ -16,8 +16,8 @@ namespace web {
 
 using NativeSocket = SOCKET;
 // Whether getaddrinfo() reports Windows Sockets numbers itself rather than EAI_* codes.
-inline constexpr bool lookupReportsWindowsNumbers = true;
-inline constexpr NativeSocket invalidSocket = INVALID_SOCKET;
+inline constexpr bool kLookupReportsWindowsNumbers = true;
+inline constexpr NativeSocket kInvalidSocket = INVALID_SOCKET;
 
 class WindowsSockets {
 public:

@@ -58,7 +58,7 @@ bool readable(Descriptor descriptor, std::chrono::milliseconds limit) {
 
 Descriptor acceptConnection(Descriptor listener) {
     const int descriptor = ::accept4(fd(listener), nullptr, nullptr, SOCK_CLOEXEC);
-    return descriptor < 0 ? none : descriptor;
+    return descriptor < 0 ? kNone : descriptor;
 }
 
 void limitSending(Descriptor descriptor, std::chrono::seconds limit) {

@@ -16,7 +16,7 @@ SOCKET handle(Descriptor descriptor) {
 }
 
 Descriptor descriptorOf(SOCKET socket) {
-    return socket == INVALID_SOCKET ? none : static_cast<Descriptor>(socket);
+    return socket == INVALID_SOCKET ? kNone : static_cast<Descriptor>(socket);
 }
 
 sockaddr_in loopback(std::uint16_t port) {
