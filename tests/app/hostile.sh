@@ -76,18 +76,21 @@ if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
   if [ -z "$display" ]; then
     fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   else
+    # TITLE PID: whether a window of that title comes on the display while PID runs. The bound
+    # only stops a hang (a loaded machine is slow to map a window); whether the window came in
+    # time is told by the keyring's note, checked below.
+    window_shown() {
+      for i in $(seq 400); do
+        DISPLAY=:$display xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\"" && return 0
+        kill -0 "$2" 2>/dev/null || return 1
+        sleep 0.05
+      done
+      return 1
+    }
     env "${silent[@]}" DISPLAY=:$display "$agent" </dev/null >"$work/out" 2>"$work/err" &
     agent_pid=$!
-    shown=no
-    for i in $(seq 200); do
-      if DISPLAY=:$display xwininfo -root -tree 2>/dev/null | grep -q '"Kvilon агент (1.0)"'; then
-        shown=yes
-        break
-      fi
-      kill -0 "$agent_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    [ "$shown" = yes ] || fail "KDE, silent bus: the login window did not appear"
+    window_shown "Kvilon агент (1.0)" "$agent_pid" \
+      || fail "KDE, silent bus: the login window did not appear"
     if grep -q 'не ответила за 5 с' "$work/err"; then
       fail "KDE, silent bus: the window came only after the keyring's limit: $(cat "$work/err")"
     fi
@@ -113,17 +116,8 @@ if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
     if [ -n "$setup" ]; then
       env "${silent[@]}" DISPLAY=:$display "$setup" </dev/null >"$work/out" 2>"$work/err" &
       agent_pid=$!
-      shown=no
-      for i in $(seq 200); do
-        if DISPLAY=:$display xwininfo -root -tree 2>/dev/null \
-          | grep -q '"Kvilon агент — учётная запись"'; then
-          shown=yes
-          break
-        fi
-        kill -0 "$agent_pid" 2>/dev/null || break
-        sleep 0.05
-      done
-      [ "$shown" = yes ] || fail "KDE, silent bus: the set-up tool's window did not appear"
+      window_shown "Kvilon агент — учётная запись" "$agent_pid" \
+        || fail "KDE, silent bus: the set-up tool's window did not appear"
       grep -q '^kvilon-agent-setup: сессионная шина D-Bus не ответила за 1 с' "$work/err" \
         || fail "KDE, silent bus: the set-up tool's note: $(cat "$work/err")"
       kill "$agent_pid"
