@@ -2,6 +2,8 @@
 // None of them needs a display; each prints what it did and ends the program.
 #pragma once
 
+#include "ToolkitArguments.h"
+
 #include <QStringList>
 
 #include <cstdio>
@@ -11,17 +13,8 @@ class PasswordKeyring;
 struct SettingsInput;
 } // namespace settings
 
-// What the arguments after the program's name ask for.
-enum class ArgumentKind {
-    None,               // nothing: the windows
-    Options,            // one of the program's options, or an argument nobody takes
-    Toolkit,            // only the arguments the window toolkit takes itself (-session ID, -style
-                        // NAME ...), as a session manager restarts a program: the windows
-    ToolkitWithDisplay, // the same, naming the display or platform to show them on
-};
+// classifyArguments with the agent's own options.
 ArgumentKind classifyArguments(int argc, const char* const* argv);
-// The arguments without the toolkit's (with their values): the options have no use for them.
-QStringList withoutToolkitArguments(const QStringList& arguments);
 
 // Runs the options given after the program's name and returns the exit code: 0 done, 1 failed
 // (one line on standard error), 2 a usage error (the usage on standard error). --show-settings

@@ -59,8 +59,8 @@ int run(int argc, char** argv) {
                                      patient));
     }
     if (!hasDisplay() && arguments != ArgumentKind::ToolkitWithDisplay) {
-        printError(QStringLiteral("no display to show windows on (DISPLAY and WAYLAND_DISPLAY "
-                                  "are unset); to run it without one: xvfb-run -a kvilon-agent"));
+        printError(QStringLiteral("нет дисплея для окон (не заданы DISPLAY и WAYLAND_DISPLAY); "
+                                  "без дисплея программу запускает xvfb-run -a kvilon-agent"));
         return 1;
     }
     // Asked before the windows exist: a bus that never answers would hold them back.
@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         printError(QStringLiteral("не хватило памяти"));
     } catch (const std::exception& failure) {
-        printError(QString::fromLocal8Bit(failure.what()));
+        // The library's own words, most likely English, only as a detail.
+        printError(QStringLiteral("непредвиденная ошибка (%1)")
+                       .arg(QString::fromLocal8Bit(failure.what())));
     } catch (...) {
         printError(QStringLiteral("непредвиденная ошибка"));
     }

@@ -29,6 +29,14 @@ inline QString oneLineMessage(QString text) {
     return text.simplified();
 }
 
+// A keyring failure as the user is told it: the program's own words, then the keyring's or the
+// system's message (the library's, most often English) as a detail in parentheses, on one line;
+// without the parentheses when that message is empty.
+inline QString withDetail(const QString& text, const QString& detail) {
+    const QString shown = oneLineMessage(detail);
+    return shown.isEmpty() ? text : text + QStringLiteral(" (") + shown + QLatin1Char(')');
+}
+
 class PasswordKeyring {
 public:
     virtual ~PasswordKeyring() = default;

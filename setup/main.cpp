@@ -4,7 +4,9 @@
 #include "ProcessSecrets.h"
 #include "RussianQtTexts.h"
 #include "SessionBus.h"
+#include "SetupOptions.h"
 #include "TerminalText.h"
+#include "ToolkitArguments.h"
 #include "WindowFont.h"
 #include "WindowLook.h"
 
@@ -19,6 +21,11 @@ using namespace std::chrono_literals;
 int main(int argc, char** argv) {
     // The password and its digest pass through this process: no core file, no debugger.
     settings::makeProcessUndumpable();
+    // The options need no display: they are answered before anything asks for one.
+    if (classifyArguments(argc, argv, kSetupOptions) == ArgumentKind::Options) {
+        QCoreApplication app(argc, argv);
+        return runSetupOptions(withoutToolkitArguments(app.arguments()));
+    }
     const settings::SettingsInput input = settings::SettingsInput::fromProcess(
         nullptr, settings::takeSecretVariable(settings::kPasswordVariable));
     // A session bus that takes the connection and never answers would hold the window back

@@ -106,11 +106,11 @@ void throwUnlessDone(const Outcome& job) {
         return;
     case Error::AccessDeniedByUser:
     case Error::AccessDenied:
-        throw EKeyringError(QStringLiteral("связка ключей рабочего стола отказала в доступе: ") +
-                            oneLineMessage(job.errorString));
+        throw EKeyringError(withDetail(
+            QStringLiteral("связка ключей рабочего стола отказала в доступе"), job.errorString));
     default:
-        throw EKeyringError(QStringLiteral("связка ключей рабочего стола недоступна: ") +
-                            oneLineMessage(job.errorString));
+        throw EKeyringError(
+            withDetail(QStringLiteral("связка ключей рабочего стола недоступна"), job.errorString));
     }
 }
 

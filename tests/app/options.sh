@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# The real executable's options (exit code, standard output, standard error) with no display and
-# no keyring answering, and its start-up lines: every start-up failure and a missing login are
-# printed on stderr; the digest is gone from its environment block once it has started.
-#   options.sh PATH_TO_KVILON_AGENT
+# The real executables' options (exit code, standard output, standard error) with no display and
+# no keyring answering, and the agent's start-up lines: every start-up failure and a missing login
+# are printed on stderr; the digest is gone from its environment block once it has started. The
+# usage and its errors, in Russian, are checked for both programs with no display, on Qt's
+# offscreen platform and on a real X server (Xvfb, when installed).
+#   options.sh PATH_TO_KVILON_AGENT PATH_TO_KVILON_AGENT_SETUP
 set -uo pipefail
 support=$(cd "$(dirname "$0")/../support" && pwd)
 agent=$1
+setup=$2
 work=$(mktemp -d)
 agent_pid=
 bus_pid=
+xvfb_pid=
 cleanup() {
   [ -n "$agent_pid" ] && kill "$agent_pid" 2>/dev/null && wait "$agent_pid" 2>/dev/null
   [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,17 +40,22 @@ matches() {
 
 # run NAME EXPECTED_CODE STDOUT_PATTERN STDERR_PATTERN [VAR=VALUE...] -- ARGS...
 # Patterns match the whole output ('' = empty). STDIN=TEXT among the variables is given to the
-# program on standard input (else it is empty).
+# program on standard input (else it is empty); PROGRAM=PATH runs that program instead of the
+# agent. A program that does not end within 60 s (one that opened a window) is stopped: 124.
 run() {
   local name=$1 code=$2 out_pattern=$3 err_pattern=$4
   shift 4
-  local vars=() input=
+  local vars=() input= program=$agent
   while [ "$1" != -- ]; do
-    case $1 in STDIN=*) input=${1#STDIN=} ;; *) vars+=("$1") ;; esac
+    case $1 in
+      STDIN=*) input=${1#STDIN=} ;;
+      PROGRAM=*) program=${1#PROGRAM=} ;;
+      *) vars+=("$1") ;;
+    esac
     shift
   done
   shift
-  printf '%s' "$input" | env "${vars[@]}" "$agent" "$@" >"$work/out" 2>"$work/err"
+  printf '%s' "$input" | env "${vars[@]}" timeout 60 "$program" "$@" >"$work/out" 2>"$work/err"
   local got=$?
   local out err
   # The "x" keeps the trailing line breaks that command substitution would drop.
@@ -54,16 +64,75 @@ run() {
   [ "$got" = "$code" ] || fail "$name: exit code $got, expected $code; stderr: $err"
   matches "$out" "$out_pattern" || fail "$name: stdout: $out"
   matches "$err" "$err_pattern" || fail "$name: stderr: $err"
+  if grep -q -E '(Usage|Options|Arguments):|Unknown option|Missing value|Unexpected value' \
+    "$work/out" "$work/err"; then
+    fail "$name: the parser's English texts"
+  fi
   if grep -q -i -- "$digest" "$work/out" "$work/err"; then fail "$name: the digest was printed"; fi
 }
 
-run "version" 0 'Kvilon агент 1\.0\n' '' -- --version
-run "version, short" 0 'Kvilon агент 1\.0\n' '' -- -v
-run "help" 0 'Usage: .*--help.*--version.*--show-settings.*--set-password.*--forget-password.*' '' \
+# The usage and its errors, the program's own Russian texts and the parser's, for both programs;
+# neither needs a display for them, and the set-up tool answers them without opening its window.
+# usage_rows WHERE VAR=VALUE...: the rows, run with the variables (the display) given.
+usage_rows() {
+  local where=$1
+  shift
+  local program name version
+  for program in "$agent" "$setup"; do
+    name=${program##*/}
+    if [ "$program" = "$agent" ]; then
+      version='Kvilon агент 1\.0\n'
+    else
+      version='Kvilon агент — учётная запись 1\.0\n'
+    fi
+    local usage="Использование: [^\n]*$name \[параметры\]\nKvilon агент[^\n]*\n.*\n\nПараметры:\n  -h, --help +Показать эту справку\.\n  -v, --version +Показать версию\.\n.*"
+    local row
+    while IFS='|' read -r row code out err args; do
+      [ -n "$row" ] || continue
+      out=${out//@VERSION@/$version}
+      out=${out//@USAGE@/$usage}
+      err=${err//@USAGE@/$usage}
+      # shellcheck disable=SC2086 # the row's arguments are words
+      run "$name, $where: $row" "$code" "$out" "$err" PROGRAM="$program" "$@" -- $args
+    done <<ROWS
+help|0|@USAGE@||--help
+help, short|0|@USAGE@||-h
+version|0|@VERSION@||--version
+version, short|0|@VERSION@||-v
+unknown option|2||$name: неизвестный параметр «bogus»\n@USAGE@|--bogus
+unknown short option|2||$name: неизвестный параметр «x»\n@USAGE@|-x
+two unknown options|2||$name: неизвестные параметры: bogus, odd\n@USAGE@|--bogus --odd
+unknown beside a known one|2||$name: неизвестный параметр «bogus»\n@USAGE@|--help --bogus
+a value for an option that takes none|2||$name: параметр «--version» не принимает значения\n@USAGE@|--version=2
+stray argument|2||$name: лишний параметр: extra\n@USAGE@|extra
+two options|2||$name: нужен один параметр\n@USAGE@|--version --help
+ROWS
+  done
+}
+
+usage_rows "no display"
+usage_rows "offscreen" QT_QPA_PLATFORM=offscreen
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for i in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  if [ -s "$work/display" ]; then
+    usage_rows "X server" DISPLAY=":$(head -n 1 "$work/display")"
+  else
+    fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  fi
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+else
+  echo "options: Xvfb is not installed; the usage rows ran without a real X server"
+fi
+run "help lists every option" 0 \
+  'Использование: .*\n  --show-settings .*\n  --set-password .*\n  --forget-password .*' '' \
   -- --help
-run "unknown option" 2 '' 'kvilon-agent: [^\n]*bogus[^\n]*\nUsage: .*--set-password.*' -- --bogus
-run "stray argument" 2 '' 'kvilon-agent: [^\n]*extra\nUsage: .*--help.*' -- extra
-run "two options" 2 '' 'kvilon-agent: [^\n]*\nUsage: .*--help.*' -- --version --help
 
 run "show settings: defaults, no file" 0 \
   "Файл настроек: $conf \(файла нет\)\nservice_url = http://www\.kvilon\.ru  \(по умолчанию\)\nlogin =   \(по умолчанию\)\npassword_md5 = не задан  \(по умолчанию\)\ndigest_url =   \(по умолчанию\)\n" \
@@ -76,18 +145,21 @@ run "show settings: file, environment, and a digest that stays hidden" 0 \
   "Файл настроек: $conf\nservice_url = http://127\.0\.0\.1:8080  \(файл настроек, ключ service_url\)\nlogin = env-login  \(переменная KVILON_LOGIN\)\npassword_md5 = задан  \(переменная KVILON_PASSWORD_MD5\)\ndigest_url = http://d\.example/  \(переменная KVILON_DIGEST_URL\)\n" \
   '' KVILON_LOGIN=env-login KVILON_PASSWORD_MD5=$digest KVILON_DIGEST_URL=http://d.example/ \
   -- --show-settings
+# The keyring's failure in the program's words; the library's own, if any, only in parentheses.
 run "show settings: no keyring answers" 0 \
   '.*\nlogin = file-login  \(файл настроек, ключ login\)\npassword_md5 = не задан  \(по умолчанию\)\n.*' \
-  'kvilon-agent: связка ключей[^\n]*; пароль не задан\n' -- --show-settings
+  'kvilon-agent: связка ключей рабочего стола недоступна( \([^\n]*\))?; пароль не задан\n' \
+  -- --show-settings
 run "show settings: bad value from the environment" 1 '' \
   'kvilon-agent: KVILON_SERVICE_URL: порт[^\n]*\n' KVILON_SERVICE_URL=http://127.0.0.1:99999 \
   -- --show-settings
 run "show settings: bad digest" 1 '' 'kvilon-agent: KVILON_PASSWORD_MD5: [^\n]*\n' \
   KVILON_PASSWORD_MD5=${digest}0 -- --show-settings
-run "set password: no keyring answers" 1 '' 'kvilon-agent: связка ключей[^\n]*\n' \
+run "set password: no keyring answers" 1 '' \
+  'kvilon-agent: связка ключей рабочего стола недоступна( \([^\n]*\))?\n' \
   STDIN=$'secret\n' -- --set-password
-run "forget password: no keyring answers" 1 '' 'kvilon-agent: связка ключей[^\n]*\n' \
-  -- --forget-password
+run "forget password: no keyring answers" 1 '' \
+  'kvilon-agent: связка ключей рабочего стола недоступна( \([^\n]*\))?\n' -- --forget-password
 printf 'service_url = http://127.0.0.1:0\n' >"$conf"
 run "show settings: bad value from the file" 1 '' \
   "kvilon-agent: $conf, ключ service_url: порт[^\n]*\n" -- --show-settings
@@ -100,7 +172,8 @@ run "set password: nothing on standard input" 1 '' 'kvilon-agent: пароль �
 run "set password: an empty line" 1 '' 'kvilon-agent: пароль пуст\n' KVILON_LOGIN=me \
   STDIN=$'\n' -- --set-password
 
-run "start-up without a display" 1 '' 'kvilon-agent: no display[^\n]*\n' --
+run "start-up without a display" 1 '' \
+  'kvilon-agent: нет дисплея для окон \(не заданы DISPLAY и WAYLAND_DISPLAY\); без дисплея программу запускает xvfb-run -a kvilon-agent\n' --
 
 # Start-up on Qt's offscreen platform, which adds notes of its own on stderr; the program's own
 # lines start with its name. The windows stay, so each run is ended by its pid once its line has

@@ -1,0 +1,75 @@
+// The set-up tool's options, parsed with QCommandLineParser in the program's Russian words.
+#include "SetupOptions.h"
+
+#include "RussianQtTexts.h"
+#include "TerminalText.h"
+
+#include <QCommandLineParser>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void print(std::FILE* stream, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    std::fputs(web::terminal::escaped(std::string_view(utf8.constData(), size_t(utf8.size())),
+                                      web::terminal::Encoding::Utf8, web::terminal::LineBreaks::Lf)
+                   .c_str(),
+               stream);
+}
+
+void printError(const QString& text) {
+    const QByteArray utf8 = (QStringLiteral("kvilon-agent-setup: ") + text).toUtf8();
+    std::fputs(web::terminal::escaped(std::string_view(utf8.constData(), size_t(utf8.size())),
+                                      web::terminal::Encoding::Utf8)
+                   .append("\n")
+                   .c_str(),
+               stderr);
+}
+
+int runOptions(const QStringList& arguments) {
+    const RussianParserTexts parserTexts;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Kvilon агент — учётная запись: окно, в котором задаются логин агента\n"
+                       "kvilon-agent, адрес сервиса, адрес страницы MD5 и пароль.\n"
+                       "Без параметров открывает это окно."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Показать эту справку."));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Показать версию."));
+    parser.addOptions({help, version});
+
+    const auto usageError = [&](const QString& what) {
+        printError(what);
+        print(stderr, parser.helpText());
+        return 2;
+    };
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("лишний параметр: ") +
+                          parser.positionalArguments().front());
+    if (parser.isSet(help) == parser.isSet(version))
+        return usageError(QStringLiteral("нужен один параметр"));
+    if (parser.isSet(help))
+        print(stdout, parser.helpText());
+    else
+        print(stdout, QStringLiteral("Kvilon агент — учётная запись " KVILON_VERSION "\n"));
+    return 0;
+}
+
+} // namespace
+
+int runSetupOptions(const QStringList& arguments) {
+    const int code = runOptions(arguments);
+    // Output that did not reach its reader (a full disk, a closed pipe) is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const int error = errno;
+        printError(QStringLiteral("не удалось записать стандартный вывод: %1")
+                       .arg(QString::fromLocal8Bit(std::strerror(error))));
+        return 1;
+    }
+    return code;
+}
