@@ -44,16 +44,20 @@ file(READ "${PROJECT_SOURCE_DIR}/resources/ru.kvilon.agent.metainfo.xml" kvilon_
 if(NOT kvilon_metainfo MATCHES "<releases>[ \n]*<release version=\"${PROJECT_VERSION}\" ")
   message(FATAL_ERROR "the metainfo's newest release is not version ${PROJECT_VERSION}")
 endif()
+# Each manual page is written twice: in English (packaging/) and in Russian (packaging/ru/), which
+# man shows in a Russian locale.
 set(kvilon_compressed)
-foreach(source changelog kvilon-agent.1 kvilon-agent-setup.1)
+foreach(source changelog kvilon-agent.1 kvilon-agent-setup.1
+               ru/kvilon-agent.1 ru/kvilon-agent-setup.1)
   set(input "${KVILON_PACKAGING_DIR}/${source}")
   if(source MATCHES "\\.1$")
     set(input "${PROJECT_BINARY_DIR}/packaging/${source}")
     configure_file("${KVILON_PACKAGING_DIR}/${source}" "${input}" @ONLY)
   endif()
   set(compressed "${PROJECT_BINARY_DIR}/packaging/${source}.gz")
+  get_filename_component(compressed_dir "${compressed}" DIRECTORY)
   add_custom_command(OUTPUT "${compressed}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/packaging"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${compressed_dir}"
     COMMAND sh -c "\"$1\" -9n -c \"$2\" > \"$3\"" sh "${GZIP_PROGRAM}"
             "${input}" "${compressed}"
     DEPENDS "${input}"
@@ -66,6 +70,9 @@ install(FILES "${KVILON_PACKAGING_DIR}/copyright" "${PROJECT_BINARY_DIR}/packagi
 install(FILES "${PROJECT_BINARY_DIR}/packaging/kvilon-agent.1.gz"
               "${PROJECT_BINARY_DIR}/packaging/kvilon-agent-setup.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${PROJECT_BINARY_DIR}/packaging/ru/kvilon-agent.1.gz"
+              "${PROJECT_BINARY_DIR}/packaging/ru/kvilon-agent-setup.1.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/ru/man1")
 # -------------------------------------------------------------------------------------------------
 
 # A commented example of the settings file goes with the documentation.

@@ -33,6 +33,8 @@ for path in ./usr/bin/kvilon-agent ./usr/share/applications/kvilon-agent.desktop
             ./usr/share/metainfo/ru.kvilon.agent.metainfo.xml \
             ./usr/share/doc/kvilon-agent/copyright ./usr/share/doc/kvilon-agent/changelog.gz \
             ./usr/share/man/man1/kvilon-agent.1.gz $icons/scalable/apps/kvilon-agent.svg \
+            ./usr/share/man/ru/man1/kvilon-agent.1.gz \
+            ./usr/share/man/ru/man1/kvilon-agent-setup.1.gz \
             ./usr/share/doc/kvilon-agent/kvilon-agent.conf; do
   grep -q -x -F -- "$path" <<<"$files" || fail "missing $path"
 done
@@ -51,7 +53,8 @@ for size in 16 32 48 64 128 256; do
 done
 # The changelog and the manual page: gzip without a stored name or time, so builds repeat.
 for gz in usr/share/doc/kvilon-agent/changelog.gz usr/share/man/man1/kvilon-agent.1.gz \
-          usr/share/man/man1/kvilon-agent-setup.1.gz; do
+          usr/share/man/man1/kvilon-agent-setup.1.gz usr/share/man/ru/man1/kvilon-agent.1.gz \
+          usr/share/man/ru/man1/kvilon-agent-setup.1.gz; do
   info=$(file -b "$root/$gz")
   grep -q 'max compression' <<<"$info" || fail "$gz not gzip -9: $info"
   if grep -q -E 'was "|last modified' <<<"$info"; then fail "$gz keeps a name or time: $info"; fi
@@ -61,9 +64,17 @@ for section in OPTIONS SETTINGS FILES 'EXIT STATUS'; do
   grep -q -x -F ".SH $section" <<<"$page" || fail "the manual page lacks $section"
 done
 
-grep -q -F 'kvilon-agent-setup' <<<"$page" || fail "the manual page does not name the set-up tool"
+grep -q -F '.BR kvilon\-agent\-setup (1)' <<<"$page" ||
+  fail "the manual page does not name the set-up tool"
 zcat "$root/usr/share/man/man1/kvilon-agent-setup.1.gz" | grep -q -x -F '.SH DESCRIPTION' ||
   fail "the set-up tool's manual page"
+# The Russian pages, which man shows in a Russian locale.
+page=$(zcat "$root/usr/share/man/ru/man1/kvilon-agent.1.gz")
+for section in ПАРАМЕТРЫ НАСТРОЙКИ ФАЙЛЫ '"КОД ВЫХОДА"'; do
+  grep -q -x -F ".SH $section" <<<"$page" || fail "the Russian manual page lacks $section"
+done
+zcat "$root/usr/share/man/ru/man1/kvilon-agent-setup.1.gz" | grep -q -x -F '.SH ОПИСАНИЕ' ||
+  fail "the set-up tool's Russian manual page"
 
 # Both desktop entries pass the validator; the agent's has the action that opens the set-up tool,
 # and the set-up tool's its own name and the icon.
