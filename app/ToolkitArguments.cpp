@@ -2,6 +2,7 @@
 #include "ToolkitArguments.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -97,4 +98,17 @@ QStringList withoutToolkitArguments(const QStringList& arguments) {
         i += std::max(length, 1);
     }
     return kept;
+}
+
+bool environmentNamesDisplay() {
+#ifdef _WIN32
+    return true;
+#else
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+#endif
 }

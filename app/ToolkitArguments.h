@@ -1,5 +1,6 @@
 // The arguments the window toolkit takes itself (-session ID, -style NAME, -display ...), told
-// apart from a program's own options; the agent and the set-up tool both start this way.
+// apart from a program's own options, and whether the environment gives the toolkit a display;
+// the agent and the set-up tool both start this way.
 #pragma once
 
 #include <QStringList>
@@ -20,3 +21,7 @@ ArgumentKind classifyArguments(int argc, const char* const* argv,
                                std::span<const char* const> ownOptions);
 // The arguments without the toolkit's (with their values): the options have no use for them.
 QStringList withoutToolkitArguments(const QStringList& arguments);
+
+// Whether the environment names a display to show windows on: that of an X11 or Wayland session,
+// or a Qt platform chosen by hand. Windows always has one.
+bool environmentNamesDisplay();

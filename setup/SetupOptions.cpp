@@ -19,15 +19,6 @@ void print(std::FILE* stream, const QString& text) {
                stream);
 }
 
-void printError(const QString& text) {
-    const QByteArray utf8 = (QStringLiteral("kvilon-agent-setup: ") + text).toUtf8();
-    std::fputs(web::terminal::escaped(std::string_view(utf8.constData(), size_t(utf8.size())),
-                                      web::terminal::Encoding::Utf8)
-                   .append("\n")
-                   .c_str(),
-               stderr);
-}
-
 int runOptions(const QStringList& arguments) {
     const RussianParserTexts parserTexts;
     QCommandLineParser parser;
@@ -42,7 +33,7 @@ int runOptions(const QStringList& arguments) {
     parser.addOptions({help, version});
 
     const auto usageError = [&](const QString& what) {
-        printError(what);
+        printSetupError(what);
         print(stderr, parser.helpText());
         return 2;
     };
@@ -62,13 +53,22 @@ int runOptions(const QStringList& arguments) {
 
 } // namespace
 
+void printSetupError(const QString& text) {
+    const QByteArray utf8 = (QStringLiteral("kvilon-agent-setup: ") + text).toUtf8();
+    std::fputs(web::terminal::escaped(std::string_view(utf8.constData(), size_t(utf8.size())),
+                                      web::terminal::Encoding::Utf8)
+                   .append("\n")
+                   .c_str(),
+               stderr);
+}
+
 int runSetupOptions(const QStringList& arguments) {
     const int code = runOptions(arguments);
     // Output that did not reach its reader (a full disk, a closed pipe) is a failure.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         const int error = errno;
-        printError(QStringLiteral("не удалось записать стандартный вывод: %1")
-                       .arg(QString::fromLocal8Bit(std::strerror(error))));
+        printSetupError(QStringLiteral("не удалось записать стандартный вывод: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(error))));
         return 1;
     }
     return code;

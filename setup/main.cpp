@@ -5,7 +5,6 @@
 #include "RussianQtTexts.h"
 #include "SessionBus.h"
 #include "SetupOptions.h"
-#include "TerminalText.h"
 #include "ToolkitArguments.h"
 #include "WindowFont.h"
 #include "WindowLook.h"
@@ -13,7 +12,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -22,9 +20,17 @@ int main(int argc, char** argv) {
     // The password and its digest pass through this process: no core file, no debugger.
     settings::makeProcessUndumpable();
     // The options need no display: they are answered before anything asks for one.
-    if (classifyArguments(argc, argv, kSetupOptions) == ArgumentKind::Options) {
+    const ArgumentKind arguments = classifyArguments(argc, argv, kSetupOptions);
+    if (arguments == ArgumentKind::Options) {
         QCoreApplication app(argc, argv);
         return runSetupOptions(withoutToolkitArguments(app.arguments()));
+    }
+    // Without a display the toolkit would end the process with its own words and an abort.
+    if (!environmentNamesDisplay() && arguments != ArgumentKind::ToolkitWithDisplay) {
+        printSetupError(QStringLiteral("нет дисплея для окна (не заданы DISPLAY и "
+                                       "WAYLAND_DISPLAY); без дисплея программу запускает "
+                                       "xvfb-run -a kvilon-agent-setup"));
+        return 1;
     }
     const settings::SettingsInput input = settings::SettingsInput::fromProcess(
         nullptr, settings::takeSecretVariable(settings::kPasswordVariable));
@@ -32,12 +38,7 @@ int main(int argc, char** argv) {
     // (the toolkit's screen-reader bridge connects to it synchronously); the keyring then
     // reports itself unavailable instead.
     if (const std::optional<QString> busNote = settings::leaveSilentSessionBus(1s))
-        std::fputs(web::terminal::escaped(
-                       (QStringLiteral("kvilon-agent-setup: ") + *busNote).toStdString(),
-                       web::terminal::Encoding::Utf8)
-                       .append("\n")
-                       .c_str(),
-                   stderr);
+        printSetupError(*busNote);
     chooseFontEngine();
     QApplication app(argc, argv);
     loadRussianQtTexts(app);

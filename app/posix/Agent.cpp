@@ -2,15 +2,10 @@
 // session (or a Qt platform chosen by hand).
 #include "Agent.h"
 
-#include <cstdlib>
+#include "ToolkitArguments.h"
 
 bool hasDisplay() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
+    return environmentNamesDisplay();
 }
 
 void prepareStartupFailureBox(QApplication&) {}

@@ -174,6 +174,12 @@ run "set password: an empty line" 1 '' 'kvilon-agent: пароль пуст\n' K
 
 run "start-up without a display" 1 '' \
   'kvilon-agent: нет дисплея для окон \(не заданы DISPLAY и WAYLAND_DISPLAY\); без дисплея программу запускает xvfb-run -a kvilon-agent\n' --
+# The set-up tool says so too, in one line and with exit code 1, instead of the toolkit's abort;
+# the toolkit's own arguments without a display are no display either.
+no_display_setup='kvilon-agent-setup: нет дисплея для окна \(не заданы DISPLAY и WAYLAND_DISPLAY\); без дисплея программу запускает xvfb-run -a kvilon-agent-setup\n'
+run "set-up tool without a display" 1 '' "$no_display_setup" PROGRAM="$setup" --
+run "set-up tool without a display, a toolkit argument" 1 '' "$no_display_setup" \
+  PROGRAM="$setup" -- -style Windows
 
 # Start-up on Qt's offscreen platform, which adds notes of its own on stderr; the program's own
 # lines start with its name. The windows stay, so each run is ended by its pid once its line has
