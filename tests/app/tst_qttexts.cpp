@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -106,6 +107,54 @@ private slots:
         QVERIFY(minimumBoxWidth(kApplicationTitle) >= titleWidth + 100);
         QVERIFY(minimumBoxWidth(kApplicationTitle + kApplicationTitle) >
                 minimumBoxWidth(kApplicationTitle) + titleWidth / 2);
+    }
+
+    // The parser's errors are the program's words even with Qt's own translation installed
+    // before them, and stop being used when they are gone, so that nothing dangles.
+    void parserErrorsAreTheProgramsOwn_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus"} << QStringLiteral("неизвестный параметр «bogus»");
+        QTest::newRow("unknown options")
+            << QStringList{"--bogus", "-x"} << QStringLiteral("неизвестные параметры: bogus, x");
+        QTest::newRow("a value for a switch")
+            << QStringList{"--help=1"} << QStringLiteral("параметр «--help» не принимает значения");
+        QTest::newRow("no value for an option that needs one")
+            << QStringList{"--login"} << QStringLiteral("нет значения после «--login»");
+    }
+    void parserErrorsAreTheProgramsOwn() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const auto parse = [&] {
+            QCommandLineParser parser;
+            parser.addOption(QCommandLineOption(QStringLiteral("help")));
+            parser.addOption(
+                QCommandLineOption(QStringLiteral("login"), QString(), QStringLiteral("ЛОГИН")));
+            if (parser.parse(QStringList{"program"} + arguments))
+                return QString();
+            return parser.errorText();
+        };
+        {
+            const RussianParserTexts texts;
+            QCOMPARE(parse(), error);
+        }
+        QVERIFY(parse() != error);
+    }
+
+    void usageHeadingsAreRussian() {
+        const RussianParserTexts texts;
+        QCommandLineParser parser;
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addPositionalArgument(QStringLiteral("файл"), QStringLiteral("Файл."));
+        const QString help = parser.helpText();
+        for (const char* heading :
+             {"Использование: ", "[параметры]", "\nПараметры:\n", "\nАргументы:\n",
+              "Показать справку по параметрам.", "Показать версию."})
+            QVERIFY2(help.contains(QString::fromUtf8(heading)), qPrintable(help));
+        for (const char* english : {"Usage", "Options", "Arguments", "Displays"})
+            QVERIFY2(!help.contains(QLatin1String(english)), qPrintable(help));
     }
 };
 
