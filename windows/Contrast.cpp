@@ -79,7 +79,7 @@ QPalette lightFace() {
     palette.setColor(QPalette::Dark, shadow);
     palette.setColor(QPalette::Mid, shadow);
     palette.setColor(QPalette::Shadow, darkShadow);
-    palette.setColor(QPalette::Highlight, QColor(0, 120, 215));
+    palette.setColor(QPalette::Highlight, QColor(0, 102, 204));
     palette.setColor(QPalette::HighlightedText, white);
     palette.setColor(QPalette::Link, QColor(0, 0, 255));
     palette.setColor(QPalette::LinkVisited, QColor(128, 0, 128));
@@ -92,7 +92,7 @@ QPalette lightFace() {
          {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
         palette.setColor(QPalette::Disabled, role, greyText);
     palette.setColor(QPalette::Disabled, QPalette::Base, face);
-    palette.setColor(QPalette::Disabled, QPalette::Highlight, shadow);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, darkShadow);
     // Set outright, so that nothing of the desktop's palette shows through.
     for (int group = 0; group < QPalette::NColorGroups; ++group)
         for (int role = 0; role < QPalette::NColorRoles; ++role) {

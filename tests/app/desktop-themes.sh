@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Every text readable under real desktop themes, through Qt's own platform themes on a real X
-# server: GTK's Adwaita-dark, HighContrast and HighContrastInverse through the gtk3 platform theme,
-# and qt6ct's "darker" colour scheme. Runs the readable-colours test under each, which first checks
-# that the theme's palette is in effect. Xvfb is started here and stopped by its pid; a theme whose
-# platform plugin is not installed is left out, and with none of them the test is skipped.
+# server: GTK's Adwaita-dark through the gtk3 platform theme, and qt6ct's "darker" colour scheme.
+# Runs the readable-colours test under each, which first checks that the theme's palette is in
+# effect. Xvfb is started here and stopped by its pid; a theme whose platform plugin is not
+# installed is left out, and with none of them the test is skipped.
 #   desktop-themes.sh READABLE_COLOURS_TEST
 set -euo pipefail
 test_program=$1
@@ -50,10 +50,10 @@ run() {
 }
 mkdir -p "$work/home" "$work/config/qt6ct"
 
+# Qt 6.4's gtk3 theme tells only a dark theme from a light one: with GTK's HighContrast themes
+# it gives its light default, so high contrast is measured on palettes applied in-process.
 if have qgtk3; then
   run "GTK Adwaita-dark" dark QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
-  run "GTK HighContrastInverse" high-contrast QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=HighContrastInverse
-  run "GTK HighContrast" high-contrast QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=HighContrast
 else
   echo "left out: the gtk3 platform theme (qt6-gtk-platformtheme) is not installed"
 fi

@@ -3,7 +3,7 @@
 // way a desktop theme applies them, and in high contrast. A text reads when its ink reaches 4.5:1
 // against its background; the laid-out pure red and blue texts 3:1.
 // With KVILON_DESKTOP_THEME set (desktop-themes.sh runs this under real platform themes), the
-// platform's palette must be the dark or high-contrast one that variable names.
+// platform's palette is measured alone, and with "dark" it must be a dark one.
 #include "AccountSetupDialog.h"
 #include "Contrast.h"
 #include "MessageBoxes.h"
@@ -361,10 +361,6 @@ private slots:
         if (theme == "dark")
             QVERIFY2(relativeLuminance(window) < 0.2 && relativeLuminance(text) > 0.5,
                      qPrintable(QStringLiteral("not a dark palette: %1 on %2")
-                                    .arg(text.name(), window.name())));
-        else if (theme == "high-contrast")
-            QVERIFY2(contrastRatio(window, text) >= 15,
-                     qPrintable(QStringLiteral("not a high-contrast palette: %1 on %2")
                                     .arg(text.name(), window.name())));
     }
 
