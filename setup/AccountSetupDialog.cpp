@@ -5,6 +5,7 @@
 #include "ButtonKeys.h"
 #include "PasswordDigest.h"
 #include "PasswordKeyring.h"
+#include "WindowColours.h"
 #include "WindowLook.h"
 
 #include <QGridLayout>
@@ -17,6 +18,9 @@
 
 namespace {
 
+// Problems in dark red, lightened where the desktop's colours are dark.
+const QColor kProblemColour(0xC0, 0, 0);
+
 QLabel* noteLabel(QWidget* parent, const QString& accessibleName) {
     auto* label = new QLabel(parent);
     label->setWordWrap(true);
@@ -27,9 +31,7 @@ QLabel* noteLabel(QWidget* parent, const QString& accessibleName) {
 
 QLabel* problemLabel(QWidget* parent, const QString& field) {
     QLabel* label = noteLabel(parent, QStringLiteral("Ошибка в поле «%1»").arg(field));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
-    label->setPalette(palette);
+    setTextColour(label, kProblemColour);
     label->hide();
     return label;
 }
@@ -140,6 +142,7 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
     connect(close_, &QPushButton::clicked, this, &AccountSetupDialog::reject);
     letEnterClickButtons(this);
     applyWindowFonts(this);
+    keepColoursReadable(this, ClientColour::system(QPalette::Window));
     // A value start-up would refuse is shown beside its field at once.
     showProblems({current_.service.fromEnvironment() ? QString() : current_.service.problem,
                   current_.login.fromEnvironment() ? QString() : current_.login.problem,
@@ -232,10 +235,7 @@ void AccountSetupDialog::showProblems(const AccountProblems& problems) {
 void AccountSetupDialog::showReport(const QString& text, bool failed) {
     report_ = text;
     reportLabel_->setText(text);
-    QPalette palette = this->palette();
-    if (failed)
-        palette.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
-    reportLabel_->setPalette(palette);
+    setTextColour(reportLabel_, failed ? kProblemColour : QColor());
 }
 
 void AccountSetupDialog::setBusy(bool busy) {

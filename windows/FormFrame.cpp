@@ -6,13 +6,11 @@
 #include <QWidget>
 
 void setUpSizeableWindow(QWidget* window, QPoint outerTopLeft, QSize wholeWindow,
-                         const QColor& clientColour) {
+                         ClientColour clientColour) {
     installAccessibleRoles();
     window->setWindowFlags(Qt::Window);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, clientColour);
-    window->setPalette(palette);
     window->setAutoFillBackground(true);
+    keepColoursReadable(window, clientColour);
     window->resize(wholeWindow - kSizeableFrameExtra);
     window->move(outerTopLeft);
 }

@@ -1,8 +1,9 @@
 // The frame of the four sizeable windows: outer position and size as laid out, and the client
-// area's colour.
+// area's colour, kept readable with the desktop's.
 #pragma once
 
-#include <QColor>
+#include "WindowColours.h"
+
 #include <QPoint>
 #include <QSize>
 
@@ -13,4 +14,4 @@ class QWidget;
 inline constexpr QSize kSizeableFrameExtra{8, 27};
 
 void setUpSizeableWindow(QWidget* window, QPoint outerTopLeft, QSize wholeWindow,
-                         const QColor& clientColour);
+                         ClientColour clientColour);

@@ -6,6 +6,7 @@
 #include "BusyCursor.h"
 #include "ButtonKeys.h"
 #include "OffThreadWait.h"
+#include "WindowColours.h"
 #include "WindowHost.h"
 #include "WindowLook.h"
 
@@ -30,6 +31,7 @@ TForm1::TForm1(WindowHost& host, const Settings& settings, QWidget* parent)
                    Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(360, 420);
+    keepColoursReadable(this, ClientColour::system(QPalette::Window));
 
     // F10 opens the menu, as Alt does; the items themselves keep no shortcut keys.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);

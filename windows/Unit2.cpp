@@ -22,7 +22,8 @@ TForm2::TForm2(WindowHost& host, const Settings& settings, web::TIdHTTP& feedCli
     setupUi(this);
     applyWindowFonts(this);
     letEnterClickButtons(this);
-    setUpSizeableWindow(this, QPoint(539, 348), QSize(663, 418), palette().color(QPalette::Light));
+    setUpSizeableWindow(this, QPoint(539, 348), QSize(663, 418),
+                        ClientColour::system(QPalette::Light));
 
     host_.connectCommand(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     host_.connectCommand(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);

@@ -11,7 +11,8 @@ TForm3::TForm3(WindowHost& host, QWidget* parent) : QWidget(parent), host_(host)
     setupUi(this);
     applyWindowFonts(this);
     letEnterClickButtons(this);
-    setUpSizeableWindow(this, QPoint(232, 459), QSize(705, 440), palette().color(QPalette::Button));
+    setUpSizeableWindow(this, QPoint(232, 459), QSize(705, 440),
+                        ClientColour::system(QPalette::Button));
 
     host_.connectCommand(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
 }

@@ -11,12 +11,10 @@ TForm4::TForm4(WindowHost& host, QWidget* parent) : QWidget(parent), host_(host)
     setupUi(this);
     applyWindowFonts(this);
     letEnterClickButtons(this);
-    setUpSizeableWindow(this, QPoint(806, 398), QSize(196, 231), QColor(255, 251, 240));
-
     // The check box sits on the button-highlight colour, not on the window's cream.
-    QPalette checkBoxPalette = CheckBox1->palette();
-    checkBoxPalette.setColor(CheckBox1->backgroundRole(), checkBoxPalette.color(QPalette::Light));
-    CheckBox1->setPalette(checkBoxPalette);
+    CheckBox1->setBackgroundRole(QPalette::Light);
+    setUpSizeableWindow(this, QPoint(806, 398), QSize(196, 231),
+                        ClientColour::fixed(QColor(255, 251, 240)));
 
     // A radio button is a Tab stop only while it is selected, so that at first, with neither
     // selected, Tab passes the group by. Qt would stop at the first of an unselected group.

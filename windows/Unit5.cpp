@@ -17,7 +17,8 @@ TForm5::TForm5(WindowHost& host, const Settings& settings, QWidget* parent)
     setupUi(this);
     applyWindowFonts(this);
     letEnterClickButtons(this);
-    setUpSizeableWindow(this, QPoint(597, 240), QSize(663, 640), palette().color(QPalette::Button));
+    setUpSizeableWindow(this, QPoint(597, 240), QSize(663, 640),
+                        ClientColour::system(QPalette::Button));
 
     host_.connectCommand(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
 }
