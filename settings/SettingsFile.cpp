@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QStringDecoder>
 
 namespace settings {
@@ -323,6 +324,9 @@ void writeSettingsFile(const QString& path, const QList<SettingsEdit>& edits,
                                       "программа, которая его записывает (файл блокировки %2)")
                            .arg(qMax<qint64>(1, lockWait.count() / 1000))
                            .arg(QDir::toNativeSeparators(lock.fileName())));
+        // A full disk shows here first: the lock file holds a line or two.
+        if (QStorageInfo(folder).bytesAvailable() == 0)
+            fail(path, QStringLiteral("файл настроек не записан: на диске нет места"));
         fail(path, QStringLiteral("файл настроек не записан: не удалось создать файл блокировки %1")
                        .arg(QDir::toNativeSeparators(lock.fileName())));
     }
