@@ -82,10 +82,21 @@ QString replaceFileContents(const QString& path, const QByteArray& bytes) {
         return failed(GetLastError());
     if (const DWORD error = file.close())
         return failed(error);
-    if (!MoveFileExW(wide(temporary), wide(target),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return failed(GetLastError());
-    return {};
+    // A reader that has the file open without sharing its deletion (the agent reading it at
+    // start-up, an editor) holds the rename back for a moment; a little patience, bounded.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(wide(temporary), wide(target),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return {};
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+            return failed(error);
+        if (attempt == 20) {
+            failed(error);
+            return QStringLiteral("файл настроек открыт другой программой или защищён от записи");
+        }
+        Sleep(50);
+    }
 }
 
 } // namespace settings

@@ -493,8 +493,22 @@ private slots:
                 }
             }
         });
-        for (int i = 0; i < 200 && !tornSeen; ++i)
+        for (int i = 0; i < 200 && !tornSeen; ++i) {
+#ifdef Q_OS_WIN
+            // Windows renames nothing over a file held open without sharing its deletion: a
+            // write that meets the reader that long fails whole, which the reader cannot see.
+            try {
+                settings::writeSettingsFile(path,
+                                            {{ "login",
+                                               i % 2 ? QStringLiteral("a") : longLogin }});
+            } catch (const settings::ESettingsError& failure) {
+                QVERIFY2(failure.message().contains("открыт другой программой"),
+                         qPrintable(failure.message()));
+            }
+#else
             settings::writeSettingsFile(path, {{"login", i % 2 ? QStringLiteral("a") : longLogin}});
+#endif
+        }
         writing = false;
         reader.join();
         QVERIFY2(torn.isEmpty(), torn.constData());
