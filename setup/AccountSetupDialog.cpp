@@ -179,6 +179,7 @@ void AccountSetupDialog::runBeside(std::function<void()> work, std::function<voi
 
 void AccountSetupDialog::askWhetherPasswordIsStored() {
     const QString login = current_.login.value;
+    passwordSourceLogin_ = login;
     if (current_.digest.fromEnvironment())
         return;
     if (login.isEmpty()) {
@@ -366,6 +367,9 @@ void AccountSetupDialog::finishSave(QStringList lines, bool failed, bool wrote) 
         lines << QStringLiteral("Запущенный агент прочтёт настройки при следующем запуске.");
     showReport(lines.join(QLatin1Char('\n')), failed);
     emit saveEnded();
+    // A login saved without a password: whether one is stored under it is asked anew.
+    if (passwordSourceLogin_ != current_.login.value)
+        askWhetherPasswordIsStored();
 }
 
 void AccountSetupDialog::storePassword(QStringList lines, bool failed, const AccountEdits& edits,
@@ -400,6 +404,7 @@ void AccountSetupDialog::storePassword(QStringList lines, bool failed, const Acc
                 passwordAgain_->clear();
                 passwordSource_->setText(
                     QStringLiteral("сейчас: сохранён в связке ключей для логина %1").arg(login));
+                passwordSourceLogin_ = login;
             }
             finishSave(lines, failed || *keyringFailed, wrote || !*keyringFailed);
         });

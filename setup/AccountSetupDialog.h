@@ -61,6 +61,7 @@ private:
     settings::PasswordKeyring& writer_;
     bool busy_ = false;
     bool saveWaiting_ = false; // "Сохранить" was pressed while the keyring was being asked
+    QString passwordSourceLogin_; // the login the password's line under its fields is about
     QThread* worker_ = nullptr;
     QString report_;
 

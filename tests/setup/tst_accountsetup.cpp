@@ -335,7 +335,7 @@ private slots:
     }
 
     // After a save the window shows what is now in effect: the file exists, each field's value
-    // and source are the ones the agent reads.
+    // and source are the ones the agent reads, and the password's line is about the new login.
     void afterSavingShowsWhatIsInEffect() {
         QTemporaryDir folder;
         const QString path = folder.filePath("conf/kvilon-agent.conf");
@@ -360,6 +360,11 @@ private slots:
                  QStringLiteral("сейчас: значение по умолчанию"));
         QCOMPARE(field(window, "Логин")->accessibleDescription(),
                  QStringLiteral("сейчас: из файла настроек, ключ login"));
+        // The password's line was about no login at all; it is asked anew for the saved one.
+        QSignalSpy answered(&window, &AccountSetupDialog::keyringAnswered);
+        QVERIFY(answered.wait(10000));
+        QCOMPARE(labelText(window, "Откуда «Пароль»"),
+                 QStringLiteral("сейчас: в связке ключей нет пароля для логина иван"));
     }
 
     // The report says what happened and nothing else: the agent's next start only when something
@@ -453,8 +458,8 @@ private slots:
         QVERIFY(field(window, "Пароль")->text().isEmpty());
     }
 
-    // Two windows saving at once, each with its own change: both land, both say so, and each
-    // then shows the other's change too.
+    // Two windows saving at once, each with its own change: both land, both say so, and the one
+    // that saved last shows the other's change too.
     void twoWindowsSavingAtOnceBothLand() {
         QTemporaryDir folder;
         const QString path = folder.filePath("kvilon-agent.conf");
@@ -477,9 +482,13 @@ private slots:
         const QByteArray text = fileText(path);
         QVERIFY2(text == "; mine\nlogin = иван\ndigest_url = http://127.0.0.1:9/\n",
                  text.constData());
-        // The window that wrote first learns of the second's change at its next save; the
-        // second read the file after the first had written it.
-        QCOMPARE(field(second, "Логин")->text(), QStringLiteral("иван"));
+        // The window that saved last read the file after the other had written it and shows
+        // both changes.
+        const auto showsBoth = [](QWidget& window) {
+            return field(window, "Логин")->text() == QStringLiteral("иван") &&
+                   field(window, "Адрес страницы MD5")->text() == "http://127.0.0.1:9/";
+        };
+        QVERIFY(showsBoth(first) || showsBoth(second));
     }
 };
 
