@@ -493,7 +493,12 @@ private slots:
                 }
             }
         });
-        for (int i = 0; i < 200 && !tornSeen; ++i) {
+#ifdef Q_OS_WIN
+        const int writes = 20; // a write that keeps meeting the reader waits about 1 s
+#else
+        const int writes = 200;
+#endif
+        for (int i = 0; i < writes && !tornSeen; ++i) {
 #ifdef Q_OS_WIN
             // Windows renames nothing over a file held open without sharing its deletion: a
             // write that meets the reader that long fails whole, which the reader cannot see.
