@@ -18,11 +18,11 @@
 #include <thread>
 
 #ifndef Q_OS_WIN
-#include <csignal>
+#include "FileSizeLimit.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -97,31 +97,6 @@ struct SmallDisk {
         if (!folder.isEmpty())
             umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
     }
-};
-
-// The process's file size limit, lowered for a test and put back whatever way it ends.
-class FileSizeLimit {
-public:
-    FileSizeLimit() = default;
-    Q_DISABLE_COPY_MOVE(FileSizeLimit)
-    ~FileSizeLimit() { restore(); }
-    bool lower(rlim_t bytes) {
-        if (getrlimit(RLIMIT_FSIZE, &saved_) != 0)
-            return false;
-        struct rlimit small = saved_;
-        small.rlim_cur = bytes;
-        lowered_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-        return lowered_;
-    }
-    void restore() {
-        if (lowered_)
-            setrlimit(RLIMIT_FSIZE, &saved_);
-        lowered_ = false;
-    }
-
-private:
-    struct rlimit saved_ {};
-    bool lowered_ = false;
 };
 
 // Fills the disk holding `path` up with that file; returns its size.
@@ -418,8 +393,7 @@ private slots:
             QFile::remove(filler);
         };
         if (fault == Fault::FileSizeLimit) {
-            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
-            QVERIFY(limit.lower(1000));    // the new file gets 1000 bytes and no more
+            QVERIFY(limit.lower(1000)); // the new file gets 1000 bytes and no more
         } else {
             const qint64 filled = fillDisk(filler);
             QVERIFY(filled > 0);

@@ -19,6 +19,10 @@
 
 #include <atomic>
 
+#ifndef Q_OS_WIN
+#include "FileSizeLimit.h"
+#endif
+
 namespace {
 
 using Environment = QMap<QString, QString>;
@@ -489,6 +493,45 @@ private slots:
                    field(window, "Адрес страницы MD5")->text() == "http://127.0.0.1:9/";
         };
         QVERIFY(showsBoth(first) || showsBoth(second));
+    }
+    // A write that fails midway: the old file stays byte for byte, the window says so once and
+    // keeps what was typed, and "Сохранить" works again once the fault is gone.
+    void failedWriteKeepsTheFileAndTheTypedValues() {
+#ifdef Q_OS_WIN
+        QSKIP("the write is cut short with a POSIX file size limit");
+#else
+        QTemporaryDir folder;
+        const QString path = folder.filePath("kvilon-agent.conf");
+        writeFile(path, "; mine\nlogin = me\n");
+        MemoryKeyring reader, writer;
+        AccountSetupDialog window(inputFor(path), reader, writer);
+        window.show();
+        QSignalSpy answered(&window, &AccountSetupDialog::keyringAnswered);
+        QVERIFY(answered.wait(10000));
+        QSignalSpy ended(&window, &AccountSetupDialog::saveEnded);
+        const QString login(2000, QLatin1Char('x'));
+        field(window, "Логин")->setText(login);
+        {
+            FileSizeLimit limit;
+            QVERIFY(limit.lower(1000));
+            QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
+            QVERIFY(ended.wait(10000));
+        }
+        QCOMPARE(fileText(path), QByteArray("; mine\nlogin = me\n"));
+        QCOMPARE(window.report(),
+                 path + ": файл настроек не записан: файл больше, чем система разрешает записать. "
+                        "Прежний файл настроек остался как был.\nПароль не менялся.");
+        QCOMPARE(field(window, "Логин")->text(), login);
+        QCOMPARE(labelText(window, "Откуда «Логин»"),
+                 QStringLiteral("сейчас: из файла настроек, ключ login"));
+        QVERIFY(button(window, "Сохранить")->isEnabled());
+
+        QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
+        QVERIFY(ended.size() == 2 || ended.wait(10000));
+        QCOMPARE(fileText(path), "; mine\nlogin = " + login.toLatin1() + "\n");
+        QVERIFY2(window.report().startsWith("Записано в файл настроек"),
+                 qPrintable(window.report()));
+#endif
     }
 };
 
