@@ -149,8 +149,11 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
 
 AccountSetupDialog::~AccountSetupDialog() {
     // A keyring question still running holds references into this window; its own bound ends it.
-    if (worker_)
+    // Its end is no longer delivered here, so the thread object goes with the window.
+    if (worker_) {
         worker_->wait();
+        delete worker_;
+    }
 }
 
 QString AccountSetupDialog::report() const {
