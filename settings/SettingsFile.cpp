@@ -2,13 +2,15 @@
 // a bounded size.
 #include "SettingsFile.h"
 
+#include "FileReplace.h"
 #include "SettingsSources.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringDecoder>
 
 namespace settings {
@@ -307,15 +309,32 @@ QByteArray editedSettingsText(const QByteArray& bytes, const QList<SettingsEdit>
     return (hasBom ? bom : QByteArray()) + text.toUtf8();
 }
 
-void writeSettingsFile(const QString& path, const QList<SettingsEdit>& edits) {
+void writeSettingsFile(const QString& path, const QList<SettingsEdit>& edits,
+                       std::chrono::milliseconds lockWait) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        fail(path, QStringLiteral("файл настроек не записан: не удалось создать папку %1")
+                       .arg(QDir::toNativeSeparators(folder)));
+    // Read, edit and replace under one lock, so that a second writer edits what the first wrote
+    // rather than what both read before.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(int(lockWait.count()))) {
+        if (lock.error() == QLockFile::LockFailedError)
+            fail(path, QStringLiteral("файл настроек не записан: его %1 с не отпускает другая "
+                                      "программа, которая его записывает (файл блокировки %2)")
+                           .arg(qMax<qint64>(1, lockWait.count() / 1000))
+                           .arg(QDir::toNativeSeparators(lock.fileName())));
+        // A full disk shows here first: the lock file holds a line or two.
+        if (QStorageInfo(folder).bytesAvailable() == 0)
+            fail(path, QStringLiteral("файл настроек не записан: на диске нет места"));
+        fail(path, QStringLiteral("файл настроек не записан: не удалось создать файл блокировки %1")
+                       .arg(QDir::toNativeSeparators(lock.fileName())));
+    }
     const QByteArray old = readSettingsFileBytes(path).value_or(QByteArray());
     parseSettingsText(old, path); // a file that does not read is not rewritten
-    const QByteArray text = editedSettingsText(old, edits);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        fail(path, QStringLiteral("не удалось создать папку файла настроек"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        fail(path, QStringLiteral("файл настроек не записан: ") + file.errorString());
+    const QString problem = replaceFileContents(path, editedSettingsText(old, edits));
+    if (!problem.isEmpty())
+        fail(path, QStringLiteral("файл настроек не записан: ") + problem);
 }
 
 } // namespace settings

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace settings {
@@ -47,9 +48,14 @@ QByteArray editedSettingsText(const QByteArray& bytes, const QList<SettingsEdit>
 // A value written so that parseSettingsText reads it back unchanged.
 QString settingsFileValue(const QString& value);
 
-// Writes the edited file in one step (a temporary file beside it, then a rename), creating its
-// folder when needed. Throws ESettingsError naming the file on failure; the old file is then
-// left as it was.
-void writeSettingsFile(const QString& path, const QList<SettingsEdit>& edits);
+inline constexpr std::chrono::milliseconds kSettingsLockWait{10'000};
+
+// Edits the file in one step, creating its folder when needed: under a lock file beside it
+// ("kvilon-agent.conf.lock", waited for `lockWait` at most) the file is read again, edited and
+// replaced whole (FileReplace.h), so that two writers at once both land and a reader meanwhile
+// reads the old file or the new one. Throws ESettingsError naming the file and saying what
+// failed; the old file is then left byte for byte as it was.
+void writeSettingsFile(const QString& path, const QList<SettingsEdit>& edits,
+                       std::chrono::milliseconds lockWait = kSettingsLockWait);
 
 } // namespace settings

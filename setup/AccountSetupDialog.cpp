@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -54,19 +56,14 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
         current_ = settings::readEachSetting(withoutFile);
     }
 
-    auto* heading = noteLabel(this, QStringLiteral("О программе"));
-    heading->setText(
-        QStringLiteral("Учётная запись Kvilon, которой пользуется агент. Адреса и логин хранятся "
-                       "в файле настроек %1%2, пароль — в связке ключей рабочего стола (только его "
-                       "MD5).")
-            .arg(input_.filePath,
-                 current_.fileFound ? QString() : QStringLiteral(" (его пока нет)")));
+    heading_ = noteLabel(this, QStringLiteral("О программе"));
 
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     int row = 0;
     const auto addField = [&](const QString& caption, const QString& name,
-                              const settings::CheckedSetting* setting, QLabel** problem) {
+                              const settings::CheckedSetting* setting, QLabel** problem,
+                              QLabel** sourceLabel = nullptr) {
         auto* label = new QLabel(caption, this);
         auto* field = new QLineEdit(this);
         field->setAccessibleName(name);
@@ -77,8 +74,7 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
         if (setting) {
             field->setText(setting->value);
             auto* source = noteLabel(this, QStringLiteral("Откуда «%1»").arg(name));
-            source->setText(sourceText(*setting));
-            field->setAccessibleDescription(source->text());
+            *sourceLabel = source;
             grid->addWidget(source, row++, 1);
             if (setting->fromEnvironment()) {
                 field->setReadOnly(true);
@@ -94,12 +90,12 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
         return field;
     };
     serviceAddress_ = addField(QStringLiteral("&Адрес сервиса:"), QStringLiteral("Адрес сервиса"),
-                               &current_.service, &serviceProblem_);
+                               &current_.service, &serviceProblem_, &serviceSource_);
     login_ = addField(QStringLiteral("&Логин:"), QStringLiteral("Логин"), &current_.login,
-                      &loginProblem_);
+                      &loginProblem_, &loginSource_);
     digestPageAddress_ =
         addField(QStringLiteral("Адрес страницы &MD5:"), QStringLiteral("Адрес страницы MD5"),
-                 &current_.digestPage, &digestPageProblem_);
+                 &current_.digestPage, &digestPageProblem_, &digestPageSource_);
     password_ = addField(QStringLiteral("&Пароль:"), QStringLiteral("Пароль"), nullptr, nullptr);
     passwordAgain_ = addField(QStringLiteral("Пароль &ещё раз:"), QStringLiteral("Пароль ещё раз"),
                               nullptr, &passwordProblem_);
@@ -132,7 +128,7 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
     buttons->addWidget(close_);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
+    layout->addWidget(heading_);
     layout->addLayout(grid);
     layout->addWidget(reportLabel_);
     layout->addStretch(1);
@@ -140,6 +136,9 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
 
     connect(save_, &QPushButton::clicked, this, &AccountSetupDialog::saveClicked);
     connect(close_, &QPushButton::clicked, this, &AccountSetupDialog::reject);
+    connect(this, &AccountSetupDialog::keyringAnswered, this,
+            &AccountSetupDialog::saveOnceKeyringAnswered);
+    showCurrentSettings();
     letEnterClickButtons(this);
     applyWindowFonts(this);
     keepColoursReadable(this, ClientColour::system(QPalette::Window));
@@ -153,8 +152,11 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
 
 AccountSetupDialog::~AccountSetupDialog() {
     // A keyring question still running holds references into this window; its own bound ends it.
-    if (worker_)
+    // Its end is no longer delivered here, so the thread object goes with the window.
+    if (worker_) {
         worker_->wait();
+        delete worker_;
+    }
 }
 
 QString AccountSetupDialog::report() const {
@@ -183,6 +185,7 @@ void AccountSetupDialog::runBeside(std::function<void()> work, std::function<voi
 
 void AccountSetupDialog::askWhetherPasswordIsStored() {
     const QString login = current_.login.value;
+    passwordSourceLogin_ = login;
     if (current_.digest.fromEnvironment())
         return;
     if (login.isEmpty()) {
@@ -254,8 +257,35 @@ void AccountSetupDialog::reject() {
         QDialog::reject();
 }
 
+void AccountSetupDialog::showCurrentSettings() {
+    heading_->setText(
+        QStringLiteral("Учётная запись Kvilon, которой пользуется агент. Адреса и логин хранятся "
+                       "в файле настроек %1%2, пароль — в связке ключей рабочего стола (только его "
+                       "MD5).")
+            .arg(input_.filePath,
+                 current_.fileFound ? QString() : QStringLiteral(" (его пока нет)")));
+    const std::tuple<QLineEdit*, QLabel*, const settings::CheckedSetting*> shown[] = {
+        {serviceAddress_, serviceSource_, &current_.service},
+        {login_, loginSource_, &current_.login},
+        {digestPageAddress_, digestPageSource_, &current_.digestPage},
+    };
+    for (const auto& [field, source, setting] : shown) {
+        field->setText(setting->value);
+        source->setText(sourceText(*setting));
+        field->setAccessibleDescription(source->text());
+    }
+}
+
+void AccountSetupDialog::saveOnceKeyringAnswered() {
+    if (!saveWaiting_)
+        return;
+    saveWaiting_ = false;
+    setBusy(false);
+    saveClicked();
+}
+
 void AccountSetupDialog::saveClicked() {
-    if (busy_ || worker_)
+    if (busy_)
         return;
     const AccountEdits edits = this->edits();
     const AccountProblems problems = checkAccountEdits(edits, current_);
@@ -265,46 +295,90 @@ void AccountSetupDialog::saveClicked() {
         emit saveEnded();
         return;
     }
-
-    QStringList lines;
-    bool failed = false;
-    const QList<settings::SettingsEdit> fileLines = settingsFileEdits(edits, current_);
-    if (fileLines.isEmpty()) {
-        lines << QStringLiteral("Файл настроек не менялся: в нём уже эти значения.");
-    } else if (!fileProblem_.isEmpty()) {
-        lines << QStringLiteral("Файл настроек не записан: ") + fileProblem_ + QLatin1Char('.');
-        failed = true;
-    } else {
-        try {
-            settings::writeSettingsFile(input_.filePath, fileLines);
-            QStringList keys;
-            for (const settings::SettingsEdit& line : fileLines)
-                keys << line.key;
-            lines << QStringLiteral("Записано в файл настроек %1: %2.")
-                         .arg(input_.filePath, keys.join(QStringLiteral(", ")));
-            current_ = settings::readEachSetting(input_);
-        } catch (const settings::ESettingsError& failure) {
-            lines << QStringLiteral("Файл настроек не записан: ") + failure.message() +
-                         QLatin1Char('.');
-            failed = true;
-        }
-    }
-
-    const auto finish = [this](QStringList lines, bool failed) {
-        lines << QStringLiteral("Запущенный агент прочтёт настройки при следующем запуске.");
-        showReport(lines.join(QLatin1Char('\n')), failed);
-        emit saveEnded();
-    };
-    if (current_.digest.fromEnvironment() || edits.password.isEmpty()) {
-        lines << QStringLiteral("Пароль не менялся.");
-        finish(lines, failed);
+    if (worker_) {
+        // The start-up question to the keyring still runs: save once it has its answer (at its
+        // limit at the latest), with the window answering meanwhile.
+        saveWaiting_ = true;
+        setBusy(true);
+        showReport(QStringLiteral("Жду ответа связки ключей рабочего стола; сохраню, как только "
+                                  "он придёт."),
+                   false);
         return;
     }
 
+    const QList<settings::SettingsEdit> fileLines = settingsFileEdits(edits, current_);
+    if (fileLines.isEmpty()) {
+        fileWritten({QStringLiteral("Файл настроек не менялся: в нём уже эти значения.")}, false,
+                    edits, false);
+        return;
+    }
+    if (!fileProblem_.isEmpty()) {
+        fileWritten(
+            {QStringLiteral("Файл настроек не записан: ") + fileProblem_ + QLatin1Char('.')}, true,
+            edits, false);
+        return;
+    }
+    setBusy(true);
+    showReport(QStringLiteral("Записываю файл настроек…"), false);
+    auto failure = std::make_shared<QString>();
+    const QString path = input_.filePath;
+    runBeside(
+        [path, fileLines, failure] {
+            try {
+                settings::writeSettingsFile(path, fileLines);
+            } catch (const settings::ESettingsError& error) {
+                *failure = error.message();
+            }
+        },
+        [this, fileLines, failure, edits] {
+            setBusy(false);
+            if (!failure->isEmpty()) {
+                QString line = *failure + QLatin1Char('.');
+                if (current_.fileFound)
+                    line += QStringLiteral(" Прежний файл настроек остался как был.");
+                fileWritten({line}, true, edits, false);
+                return;
+            }
+            QStringList keys;
+            for (const settings::SettingsEdit& edit : fileLines)
+                keys << edit.key;
+            const QString line = QStringLiteral("Записано в файл настроек %1: %2.")
+                                     .arg(input_.filePath, keys.join(QStringLiteral(", ")));
+            try {
+                current_ = settings::readEachSetting(input_);
+            } catch (const settings::ESettingsError& error) {
+                fileWritten({line, error.message() + QLatin1Char('.')}, true, edits, true);
+                return;
+            }
+            showCurrentSettings();
+            fileWritten({line}, false, edits, true);
+        });
+}
+
+void AccountSetupDialog::fileWritten(QStringList lines, bool failed, const AccountEdits& edits,
+                                     bool wrote) {
+    if (current_.digest.fromEnvironment() || edits.password.isEmpty()) {
+        lines << QStringLiteral("Пароль не менялся.");
+        finishSave(lines, failed, wrote);
+        return;
+    }
+    storePassword(lines, failed, edits, wrote);
+}
+
+void AccountSetupDialog::finishSave(QStringList lines, bool failed, bool wrote) {
+    if (wrote)
+        lines << QStringLiteral("Запущенный агент прочтёт настройки при следующем запуске.");
+    showReport(lines.join(QLatin1Char('\n')), failed);
+    emit saveEnded();
+    // A login saved without a password: whether one is stored under it is asked anew.
+    if (passwordSourceLogin_ != current_.login.value)
+        askWhetherPasswordIsStored();
+}
+
+void AccountSetupDialog::storePassword(QStringList lines, bool failed, const AccountEdits& edits,
+                                       bool wrote) {
     const QString login = loginForPassword(edits, current_);
     const QString digest = settings::passwordDigestOf(edits.password);
-    password_->clear();
-    passwordAgain_->clear();
     setBusy(true);
     showReport(lines.join(QLatin1Char('\n')) +
                    QStringLiteral("\nСохраняю пароль в связке ключей рабочего стола…"),
@@ -324,12 +398,17 @@ void AccountSetupDialog::saveClicked() {
                 *keyringFailed = true;
             }
         },
-        [this, lines, failed, finish, outcome, keyringFailed, login]() mutable {
+        [this, lines, failed, wrote, outcome, keyringFailed, login]() mutable {
             setBusy(false);
             lines << *outcome;
-            if (!*keyringFailed)
+            if (!*keyringFailed) {
+                // Kept until it is stored, so that a failed store can be tried again as typed.
+                password_->clear();
+                passwordAgain_->clear();
                 passwordSource_->setText(
                     QStringLiteral("сейчас: сохранён в связке ключей для логина %1").arg(login));
-            finish(lines, failed || *keyringFailed);
+                passwordSourceLogin_ = login;
+            }
+            finishSave(lines, failed || *keyringFailed, wrote || !*keyringFailed);
         });
 }

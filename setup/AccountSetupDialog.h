@@ -38,6 +38,13 @@ signals:
 
 private:
     void saveClicked();
+    // The settings file's part of "Сохранить", then the keyring's; each ends in the next.
+    void fileWritten(QStringList lines, bool failed, const AccountEdits& edits, bool wrote);
+    void storePassword(QStringList lines, bool failed, const AccountEdits& edits, bool wrote);
+    void finishSave(QStringList lines, bool failed, bool wrote);
+    void saveOnceKeyringAnswered();
+    // The file, each field's value and where it comes from, as the agent would read them now.
+    void showCurrentSettings();
     void showProblems(const AccountProblems& problems);
     void askWhetherPasswordIsStored();
     void setBusy(bool busy);
@@ -53,9 +60,15 @@ private:
     settings::PasswordKeyring& reader_;
     settings::PasswordKeyring& writer_;
     bool busy_ = false;
+    bool saveWaiting_ = false; // "Сохранить" was pressed while the keyring was being asked
+    QString passwordSourceLogin_; // the login the password's line under its fields is about
     QThread* worker_ = nullptr;
     QString report_;
 
+    QLabel* heading_;
+    QLabel* serviceSource_ = nullptr;
+    QLabel* loginSource_ = nullptr;
+    QLabel* digestPageSource_ = nullptr;
     QLineEdit* serviceAddress_;
     QLineEdit* login_;
     QLineEdit* digestPageAddress_;

@@ -138,6 +138,20 @@ if [ -n "$drive_setup" ]; then
     '^password_md5 = задан  \(связка ключей, служба kvilon-agent, логин мария\)$' '' '' \
     --show-settings
   option "and its login" 0 '^login = мария  \(файл настроек, ключ login\)$' '' '' --show-settings
+
+  # A Secret Service that never answers: "Сохранить", pressed while the window still asks it,
+  # waits out the question (5 s) and then writes the file.
+  python3 "$(dirname "$0")/../support/silent-bus.py" "$HOME/silent-bus" &
+  silent_pid=$!
+  for i in $(seq 50); do [ -S "$HOME/silent-bus" ] && break; sleep 0.1; done
+  DBUS_SESSION_BUS_ADDRESS=unix:path=$HOME/silent-bus QT_QPA_PLATFORM=offscreen \
+    timeout 60 "$drive_setup" пётр '' >"$HOME/out" 2>"$HOME/err" \
+    || fail "set-up tool beside a silent keyring: $(cat "$HOME/out" "$HOME/err")"
+  kill "$silent_pid" 2>/dev/null
+  wait "$silent_pid" 2>/dev/null
+  grep -q "^Записано в файл настроек $conf: login.$" "$HOME/out" \
+    || fail "set-up tool's report beside a silent keyring: $(cat "$HOME/out")"
+  grep -q '^login = пётр$' "$conf" || fail "set-up tool's file beside a silent keyring: $(cat "$conf")"
 fi
 
 [ "$failures" = 0 ] || exit 1

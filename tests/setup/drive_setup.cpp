@@ -1,6 +1,8 @@
 // Drives kvilon-agent-setup's window against the real desktop keyring, for the keyring test
 // (tests/app/keyring.sh): fills in the login and the password given as arguments, presses
-// "Сохранить", prints the window's report and exits 0 when the password was stored.
+// "Сохранить" at once (while the window still asks the keyring whether a password is stored),
+// prints the window's report and exits 0 when the password was stored, or, with an empty
+// password, when the file was written.
 //   drive_setup LOGIN PASSWORD
 #include "AccountSetupDialog.h"
 #include "PasswordKeyring.h"
@@ -43,5 +45,7 @@ int main(int argc, char** argv) {
     if (ended.isEmpty() && !ended.wait(40000))
         return 3;
     std::fputs((window.report() + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
-    return window.report().contains(QStringLiteral("сохранён в связке ключей")) ? 0 : 1;
+    const QString success = arguments.at(2).isEmpty() ? QStringLiteral("Записано в файл настроек")
+                                                      : QStringLiteral("сохранён в связке ключей");
+    return window.report().contains(success) ? 0 : 1;
 }

@@ -1,11 +1,13 @@
 // The set-up tool: its checks (the agent's own rules plus a login and the password twice), the
 // settings file it writes (comments and untouched lines kept, overridden values left alone, no
 // digest), and its window driven as a user would, against a keyring that answers, one that
-// refuses and one that waits out its limit.
+// refuses and one that waits out its limit: a save pressed while the keyring is being asked, the
+// window after a save, reports that say only what happened, and two windows saving at once.
 #include "AccountSetupDialog.h"
 #include "PasswordDigest.h"
 #include "PasswordKeyring.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,10 @@
 #include <QThread>
 
 #include <atomic>
+
+#ifndef Q_OS_WIN
+#include "FileSizeLimit.h"
+#endif
 
 namespace {
 
@@ -86,6 +92,13 @@ QString problemShown(QWidget& window, const char* fieldName) {
     for (QLabel* label : window.findChildren<QLabel*>())
         if (label->accessibleName() == name)
             return label->isHidden() ? QString() : label->text();
+    return QStringLiteral("<no label>");
+}
+
+QString labelText(QWidget& window, const QString& accessibleName) {
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->accessibleName() == accessibleName)
+            return label->text();
     return QStringLiteral("<no label>");
 }
 
@@ -294,6 +307,231 @@ private slots:
         QCOMPARE(ended.size(), 1);
         QVERIFY(window.report().startsWith("Файл настроек не записан"));
         QCOMPARE(fileText(path), QByteArray("login = \xE8\xE2\n"));
+    }
+    // "Сохранить" pressed while the start-up keyring question still runs waits for its answer,
+    // with the window saying so and its controls off, and then saves.
+    void saveDuringTheKeyringQuestionWaitsAndSaves() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("kvilon-agent.conf");
+        writeFile(path, "login = me\n");
+        MemoryKeyring reader, writer;
+        reader.delayMs = 500;
+        AccountSetupDialog window(inputFor(path), reader, writer);
+        window.show();
+        QSignalSpy answered(&window, &AccountSetupDialog::keyringAnswered);
+        QSignalSpy ended(&window, &AccountSetupDialog::saveEnded);
+        field(window, "Логин")->setText("you");
+        QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
+        QCOMPARE(answered.size(), 0);
+        QCOMPARE(ended.size(), 0);
+        QVERIFY(window.busy());
+        QVERIFY(!button(window, "Сохранить")->isEnabled());
+        QVERIFY2(window.report().startsWith("Жду ответа связки ключей"),
+                 qPrintable(window.report()));
+        QCOMPARE(fileText(path), QByteArray("login = me\n"));
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(answered.size(), 1);
+        QCOMPARE(fileText(path), QByteArray("login = you\n"));
+        QVERIFY2(window.report().startsWith("Записано в файл настроек"),
+                 qPrintable(window.report()));
+        QVERIFY(!window.busy());
+        QVERIFY(button(window, "Сохранить")->isEnabled());
+    }
+
+    // After a save the window shows what is now in effect: the file exists, each field's value
+    // and source are the ones the agent reads, and the password's line is about the new login.
+    void afterSavingShowsWhatIsInEffect() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("conf/kvilon-agent.conf");
+        MemoryKeyring reader, writer;
+        AccountSetupDialog window(inputFor(path), reader, writer);
+        window.show();
+        QSignalSpy ended(&window, &AccountSetupDialog::saveEnded);
+        QVERIFY(labelText(window, "О программе").contains(path + " (его пока нет)"));
+        QCOMPARE(labelText(window, "Откуда «Логин»"),
+                 QStringLiteral("сейчас: значение по умолчанию"));
+        field(window, "Логин")->setText("иван");
+        field(window, "Адрес страницы MD5")->setText("http://127.0.0.1:9/");
+        QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
+        QVERIFY(ended.wait(10000));
+        QVERIFY(labelText(window, "О программе").contains(path));
+        QVERIFY(!labelText(window, "О программе").contains("его пока нет"));
+        QCOMPARE(labelText(window, "Откуда «Логин»"),
+                 QStringLiteral("сейчас: из файла настроек, ключ login"));
+        QCOMPARE(labelText(window, "Откуда «Адрес страницы MD5»"),
+                 QStringLiteral("сейчас: из файла настроек, ключ digest_url"));
+        QCOMPARE(labelText(window, "Откуда «Адрес сервиса»"),
+                 QStringLiteral("сейчас: значение по умолчанию"));
+        QCOMPARE(field(window, "Логин")->accessibleDescription(),
+                 QStringLiteral("сейчас: из файла настроек, ключ login"));
+        // The password's line was about no login at all; it is asked anew for the saved one.
+        QSignalSpy answered(&window, &AccountSetupDialog::keyringAnswered);
+        QVERIFY(answered.wait(10000));
+        QCOMPARE(labelText(window, "Откуда «Пароль»"),
+                 QStringLiteral("сейчас: в связке ключей нет пароля для логина иван"));
+    }
+
+    // The report says what happened and nothing else: the agent's next start only when something
+    // was written, a failure once, and a password the keyring did not take is kept for another
+    // try.
+    void reportSaysOnlyWhatHappened_data() {
+        QTest::addColumn<QByteArray>(
+            "before"); // the file; "<folder>": a file where its folder goes
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refusal"); // the keyring's, empty when it stores
+        QTest::addColumn<QStringList>("report");
+        QTest::addColumn<bool>("passwordKept");
+        const QString next = "Запущенный агент прочтёт настройки при следующем запуске.";
+        QTest::newRow("nothing changed")
+            << QByteArray("login = me\n") << "me"
+            << ""
+            << ""
+            << QStringList{"Файл настроек не менялся: в нём уже эти значения.",
+                           "Пароль не менялся."}
+            << false;
+        QTest::newRow("only the password")
+            << QByteArray("login = me\n") << "me"
+            << "pw"
+            << ""
+            << QStringList{"Файл настроек не менялся: в нём уже эти значения.",
+                           "MD5 пароля сохранён в связке ключей рабочего стола (служба "
+                           "kvilon-agent, ключ me); сам пароль нигде не хранится.",
+                           next}
+            << false;
+        QTest::newRow("the file cannot be written")
+            << QByteArray("<folder>") << "me"
+            << ""
+            << ""
+            << QStringList{"PATH: файл настроек не записан: не удалось создать папку FOLDER.",
+                           "Пароль не менялся."}
+            << false;
+        QTest::newRow("the keyring refuses: the typed password stays")
+            << QByteArray("login = me\n") << "you"
+            << "pw"
+            << "связка ключей заперта"
+            << QStringList{"Записано в файл настроек PATH: login.",
+                           "Пароль не сохранён: связка ключей заперта.", next}
+            << true;
+        QTest::newRow("neither the file nor the keyring")
+            << QByteArray("<folder>") << "me"
+            << "pw"
+            << "связка ключей заперта"
+            << QStringList{"PATH: файл настроек не записан: не удалось создать папку FOLDER.",
+                           "Пароль не сохранён: связка ключей заперта."}
+            << true;
+    }
+    void reportSaysOnlyWhatHappened() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, report);
+        QFETCH(bool, passwordKept);
+        QTemporaryDir folder;
+        QString path = folder.filePath("kvilon-agent.conf");
+        if (before == "<folder>") {
+            writeFile(folder.filePath("conf"), "a file, not a folder\n");
+            path = folder.filePath("conf/kvilon-agent.conf");
+        } else {
+            writeFile(path, before);
+        }
+        MemoryKeyring reader, writer;
+        writer.refusal = refusal;
+        AccountSetupDialog window(inputFor(path), reader, writer);
+        window.show();
+        QSignalSpy ended(&window, &AccountSetupDialog::saveEnded);
+        field(window, "Логин")->setText(login);
+        field(window, "Пароль")->setText(password);
+        field(window, "Пароль ещё раз")->setText(password);
+        QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
+        QVERIFY(!ended.isEmpty() || ended.wait(10000));
+        report.replaceInStrings("PATH", path);
+        report.replaceInStrings("FOLDER", QDir::toNativeSeparators(folder.filePath("conf")));
+        QCOMPARE(window.report().split('\n'), report);
+        QCOMPARE(window.report().count("не записан"), before == "<folder>" ? 1 : 0);
+        QCOMPARE(field(window, "Пароль")->text(), passwordKept ? password : QString());
+        QCOMPARE(field(window, "Пароль ещё раз")->text(), passwordKept ? password : QString());
+        if (!passwordKept)
+            return;
+        // Pressed again once the keyring takes it, the kept password is stored.
+        writer.refusal.clear();
+        QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
+        QVERIFY(ended.size() == 2 || ended.wait(10000));
+        QCOMPARE(writer.stored.value(login), settings::passwordDigestOf(password));
+        QVERIFY(field(window, "Пароль")->text().isEmpty());
+    }
+
+    // Two windows saving at once, each with its own change: both land, both say so, and the one
+    // that saved last shows the other's change too.
+    void twoWindowsSavingAtOnceBothLand() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("kvilon-agent.conf");
+        writeFile(path, "; mine\nlogin = old\n");
+        MemoryKeyring reader, writer;
+        AccountSetupDialog first(inputFor(path), reader, writer);
+        AccountSetupDialog second(inputFor(path), reader, writer);
+        first.show();
+        second.show();
+        QSignalSpy firstEnded(&first, &AccountSetupDialog::saveEnded);
+        QSignalSpy secondEnded(&second, &AccountSetupDialog::saveEnded);
+        field(first, "Логин")->setText("иван");
+        field(second, "Адрес страницы MD5")->setText("http://127.0.0.1:9/");
+        QTest::mouseClick(button(first, "Сохранить"), Qt::LeftButton);
+        QTest::mouseClick(button(second, "Сохранить"), Qt::LeftButton);
+        QVERIFY(!firstEnded.isEmpty() || firstEnded.wait(10000));
+        QVERIFY(!secondEnded.isEmpty() || secondEnded.wait(10000));
+        QVERIFY2(first.report().startsWith("Записано"), qPrintable(first.report()));
+        QVERIFY2(second.report().startsWith("Записано"), qPrintable(second.report()));
+        const QByteArray text = fileText(path);
+        QVERIFY2(text == "; mine\nlogin = иван\ndigest_url = http://127.0.0.1:9/\n",
+                 text.constData());
+        // The window that saved last read the file after the other had written it and shows
+        // both changes.
+        const auto showsBoth = [](QWidget& window) {
+            return field(window, "Логин")->text() == QStringLiteral("иван") &&
+                   field(window, "Адрес страницы MD5")->text() == "http://127.0.0.1:9/";
+        };
+        QVERIFY(showsBoth(first) || showsBoth(second));
+    }
+    // A write that fails midway: the old file stays byte for byte, the window says so once and
+    // keeps what was typed, and "Сохранить" works again once the fault is gone.
+    void failedWriteKeepsTheFileAndTheTypedValues() {
+#ifdef Q_OS_WIN
+        QSKIP("the write is cut short with a POSIX file size limit");
+#else
+        QTemporaryDir folder;
+        const QString path = folder.filePath("kvilon-agent.conf");
+        writeFile(path, "; mine\nlogin = me\n");
+        MemoryKeyring reader, writer;
+        AccountSetupDialog window(inputFor(path), reader, writer);
+        window.show();
+        QSignalSpy answered(&window, &AccountSetupDialog::keyringAnswered);
+        QVERIFY(answered.wait(10000));
+        QSignalSpy ended(&window, &AccountSetupDialog::saveEnded);
+        const QString login(2000, QLatin1Char('x'));
+        field(window, "Логин")->setText(login);
+        {
+            FileSizeLimit limit;
+            QVERIFY(limit.lower(1000));
+            QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
+            QVERIFY(ended.wait(10000));
+        }
+        QCOMPARE(fileText(path), QByteArray("; mine\nlogin = me\n"));
+        QCOMPARE(window.report(),
+                 path + ": файл настроек не записан: файл больше, чем система разрешает записать. "
+                        "Прежний файл настроек остался как был.\nПароль не менялся.");
+        QCOMPARE(field(window, "Логин")->text(), login);
+        QCOMPARE(labelText(window, "Откуда «Логин»"),
+                 QStringLiteral("сейчас: из файла настроек, ключ login"));
+        QVERIFY(button(window, "Сохранить")->isEnabled());
+
+        QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
+        QVERIFY(ended.size() == 2 || ended.wait(10000));
+        QCOMPARE(fileText(path), "; mine\nlogin = " + login.toLatin1() + "\n");
+        QVERIFY2(window.report().startsWith("Записано в файл настроек"),
+                 qPrintable(window.report()));
+#endif
     }
 };
 
