@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 
 namespace web {
 namespace {
@@ -96,38 +98,73 @@ void CookieStore::store(std::string_view setCookie, std::string_view requestHost
     keep(std::move(cookie), now);
 }
 
-// RFC 6265 section 5.3 steps 11 and 12, with the limits above.
+std::size_t CookieStore::NameAndPathHash::operator()(const NameAndPath& key) const noexcept {
+    const std::hash<std::string_view> hash;
+    return hash(key.name) ^ (hash(key.path) * 0x9E3779B97F4A7C15ull);
+}
+
+// Removes one cookie from the store and from its domain's index, and the domain when it is left
+// with none. `domain` is the entry of domains_ that holds `at`.
+void CookieStore::erase(Domain& domain, std::list<Position>::iterator at) {
+    const Position cookie = *at;
+    domain.byName.erase(NameAndPath{cookie->name, cookie->path});
+    domain.order.erase(at);
+    if (domain.order.empty())
+        domains_.erase(cookie->domain);
+    cookies_.erase(cookie);
+}
+
+// RFC 6265 section 5.3 steps 11 and 12, with the limits above. Every step finds what it needs
+// through the index, so storing a cookie costs the same however full the store is.
 void CookieStore::keep(Cookie cookie, Clock::time_point now) {
-    const auto old = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& stored) {
-        return stored.name == cookie.name && stored.domain == cookie.domain &&
-               stored.path == cookie.path;
-    });
-    if (cookie.persistent && cookie.expiry <= now) {
-        if (old != cookies_.end())
-            cookies_.erase(old);
-        return;
+    const bool expired = cookie.persistent && cookie.expiry <= now;
+    auto domainAt = domains_.find(cookie.domain);
+    if (domainAt != domains_.end()) {
+        Domain& domain = domainAt->second;
+        const auto old = domain.byName.find(NameAndPath{cookie.name, cookie.path});
+        if (old != domain.byName.end()) {
+            if (expired) {
+                erase(domain, old->second);
+                return;
+            }
+            // The stored name, domain and path are equal and stay, since the index views them.
+            Cookie& stored = **old->second;
+            stored.value = std::move(cookie.value);
+            stored.hostOnly = cookie.hostOnly;
+            stored.secureOnly = cookie.secureOnly;
+            stored.persistent = cookie.persistent;
+            stored.expiry = cookie.expiry;
+            return;
+        }
     }
-    if (old != cookies_.end()) {
-        cookie.creation = old->creation;
-        *old = std::move(cookie);
+    if (expired)
         return;
-    }
     cookie.creation = nextCreation_++;
-    const std::string domain = cookie.domain;
+    if (domainAt == domains_.end())
+        domainAt = domains_.try_emplace(cookie.domain).first;
+    Domain& domain = domainAt->second;
     cookies_.push_back(std::move(cookie));
-    // The store is in the order of first storing, so the first of a domain is its oldest.
-    const auto ofDomain = [&](const Cookie& stored) { return stored.domain == domain; };
-    if (std::size_t(std::count_if(cookies_.begin(), cookies_.end(), ofDomain)) >
-        kMaxCookiesPerDomain)
-        cookies_.erase(std::find_if(cookies_.begin(), cookies_.end(), ofDomain));
-    if (cookies_.size() > kMaxCookies)
-        cookies_.erase(cookies_.begin());
+    const Position stored = std::prev(cookies_.end());
+    domain.order.push_back(stored);
+    domain.byName.emplace(NameAndPath{stored->name, stored->path}, std::prev(domain.order.end()));
+    // The domain just got a cookie, so erasing its oldest never removes the domain's entry.
+    if (domain.order.size() > kMaxCookiesPerDomain)
+        erase(domain, domain.order.begin());
+    if (cookies_.size() > kMaxCookies) {
+        Domain& oldest = domains_.find(cookies_.front().domain)->second;
+        erase(oldest, oldest.order.begin());
+    }
 }
 
 void CookieStore::dropExpired(Clock::time_point now) {
-    std::erase_if(cookies_, [now](const Cookie& cookie) {
-        return cookie.persistent && cookie.expiry <= now;
-    });
+    for (auto cookie = cookies_.begin(); cookie != cookies_.end();) {
+        const auto next = std::next(cookie);
+        if (cookie->persistent && cookie->expiry <= now) {
+            Domain& domain = domains_.find(cookie->domain)->second;
+            erase(domain, domain.byName.find(NameAndPath{cookie->name, cookie->path})->second);
+        }
+        cookie = next;
+    }
 }
 
 std::string CookieStore::headerFor(std::string_view host, std::string_view target,
