@@ -105,23 +105,16 @@ void ReplyReader::readHeaders(ReplyHead& head) {
             return;
         if (line.front() == ' ' || line.front() == '\t') {
             // An obsolete folded line (RFC 9112 section 5.2) continues the previous value.
-            if (!head.headers.empty()) {
-                std::string& value = head.headers.back().second;
-                const std::string_view more = trimSpaces(line);
-                if (!more.empty()) {
-                    if (!value.empty())
-                        value += ' ';
-                    value += more;
-                }
-            }
+            const std::string_view more = trimSpaces(line);
+            if (!head.headers.empty() && !more.empty())
+                head.headers.continueLast(more);
             continue;
         }
         const auto colon = line.find(':');
         if (colon == std::string::npos)
             continue;
-        head.headers.emplace_back(
-            std::string(trimSpaces(std::string_view(line).substr(0, colon))),
-            std::string(trimSpaces(std::string_view(line).substr(colon + 1))));
+        head.headers.add(trimSpaces(std::string_view(line).substr(0, colon)),
+                         trimSpaces(std::string_view(line).substr(colon + 1)));
     }
 }
 

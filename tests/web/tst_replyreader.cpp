@@ -272,9 +272,9 @@ void ReplyReaderTest::readsReply() {
     QTEST(bytes(reply.head.statusLine), "statusLine");
     if (!header.isEmpty()) {
         const auto colon = header.indexOf(':');
-        const std::string* value = reply.head.find(header.left(colon).toStdString());
+        const auto value = reply.head.find(header.left(colon).toStdString());
         QVERIFY(value);
-        QCOMPARE(bytes(*value), header.mid(colon + 2));
+        QCOMPARE(bytes(std::string(*value)), header.mid(colon + 2));
     }
     QTEST(reply.head.cutShort, "cutShort");
     QTEST(bytes(reply.body), "body");
