@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <iterator>
+#include <vector>
 
 namespace web {
 namespace {
@@ -98,9 +98,19 @@ void CookieStore::store(std::string_view setCookie, std::string_view requestHost
     keep(std::move(cookie), now);
 }
 
-std::size_t CookieStore::NameAndPathHash::operator()(const NameAndPath& key) const noexcept {
-    const std::hash<std::string_view> hash;
-    return hash(key.name) ^ (hash(key.path) * 0x9E3779B97F4A7C15ull);
+// FNV-1a over the name, a separator and the path. A peer could choose names that collide, but a
+// domain holds at most kMaxCookiesPerDomain of them, so a collision costs little.
+CookieStore::NameAndPath::NameAndPath(std::string_view cookieName, std::string_view cookiePath)
+    : name(cookieName), path(cookiePath) {
+    std::uint64_t value = 0xcbf29ce484222325ull;
+    const auto add = [&value](std::string_view text) {
+        for (const char c : text)
+            value = (value ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    };
+    add(name);
+    value = (value ^ 0x100) * 0x100000001b3ull;
+    add(path);
+    hash = static_cast<std::size_t>(value);
 }
 
 // Removes one cookie from the store and from its domain's index, and the domain when it is left
@@ -140,6 +150,28 @@ void CookieStore::keep(Cookie cookie, Clock::time_point now) {
     if (expired)
         return;
     cookie.creation = nextCreation_++;
+    if (domainAt != domains_.end() && domainAt->second.order.size() == kMaxCookiesPerDomain) {
+        // A full domain gives up its oldest for the new cookie: its place in the store and in
+        // its domain moves to the end, and its strings and index entry are reused as they are,
+        // so a peer that keeps setting new cookies costs no allocation beyond the parse.
+        Domain& domain = domainAt->second;
+        const auto orderAt = domain.order.begin();
+        const Position reused = *orderAt;
+        auto indexEntry = domain.byName.extract(NameAndPath{reused->name, reused->path});
+        reused->name.assign(cookie.name);
+        reused->value.assign(cookie.value);
+        reused->path.assign(cookie.path);
+        reused->hostOnly = cookie.hostOnly;
+        reused->secureOnly = cookie.secureOnly;
+        reused->persistent = cookie.persistent;
+        reused->expiry = cookie.expiry;
+        reused->creation = cookie.creation;
+        cookies_.splice(cookies_.end(), cookies_, reused);
+        domain.order.splice(domain.order.end(), domain.order, orderAt);
+        indexEntry.key() = NameAndPath{reused->name, reused->path};
+        domain.byName.insert(std::move(indexEntry));
+        return;
+    }
     if (domainAt == domains_.end())
         domainAt = domains_.try_emplace(cookie.domain).first;
     Domain& domain = domainAt->second;

@@ -61,13 +61,19 @@ private:
 
     // A cookie's name and path, viewing the stored cookie's own strings: a stored cookie's name,
     // domain and path never change, only its value and attributes do.
+    // The hash is computed once and kept: the table compares and places entries by it without
+    // reading the strings again.
     struct NameAndPath {
+        NameAndPath(std::string_view name, std::string_view path);
         std::string_view name;
         std::string_view path;
-        bool operator==(const NameAndPath&) const = default;
+        std::size_t hash;
+        bool operator==(const NameAndPath& other) const {
+            return hash == other.hash && name == other.name && path == other.path;
+        }
     };
     struct NameAndPathHash {
-        std::size_t operator()(const NameAndPath& key) const noexcept;
+        std::size_t operator()(const NameAndPath& key) const noexcept { return key.hash; }
     };
     // The cookies of one domain: found by name and path, and in the order of first storing, so
     // that the oldest is the first.

@@ -33,13 +33,6 @@ void HeaderList::continueLast(std::string_view more) {
     last.valueEnd = text_.size();
 }
 
-HeaderList::Header HeaderList::at(std::size_t index) const {
-    const Entry& entry = entries_[index];
-    const std::string_view text(text_);
-    return {text.substr(entry.nameBegin, entry.valueBegin - entry.nameBegin),
-            text.substr(entry.valueBegin, entry.valueEnd - entry.valueBegin)};
-}
-
 std::optional<std::string_view> ReplyHead::find(std::string_view name) const {
     for (const auto& [headerName, value] : headers)
         if (equalsIgnoringCase(headerName, name))

@@ -45,12 +45,22 @@ public:
     };
 
     void add(std::string_view name, std::string_view value);
+    // Empties the list and keeps its storage for the next block.
+    void clear() {
+        text_.clear();
+        entries_.clear();
+    }
     // Adds `more` to the last header's value, after a space (an obsolete folded line).
     void continueLast(std::string_view more);
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    Header at(std::size_t index) const;
+    Header at(std::size_t index) const {
+        const Entry& entry = entries_[index];
+        return {
+            std::string_view(text_.data() + entry.nameBegin, entry.valueBegin - entry.nameBegin),
+            std::string_view(text_.data() + entry.valueBegin, entry.valueEnd - entry.valueBegin)};
+    }
     Header back() const { return at(entries_.size() - 1); }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, entries_.size()}; }

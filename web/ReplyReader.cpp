@@ -90,14 +90,34 @@ bool ReplyReader::readLine(std::string& line) {
     }
 }
 
+std::optional<std::string_view> ReplyReader::readLineView(std::string& spill) {
+    const char* start = buffer_.get() + begin_;
+    const std::size_t available = end_ - begin_;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
+    if (!lf) {
+        if (!readLine(spill))
+            return std::nullopt;
+        return std::string_view(spill);
+    }
+    std::size_t taken = static_cast<std::size_t>(lf - start);
+    if (taken > kMaxLineLength)
+        throw EIdReadLnMaxLineLengthExceeded();
+    begin_ += taken + 1;
+    if (taken > 0 && start[taken - 1] == '\r')
+        --taken;
+    return std::string_view(start, taken);
+}
+
 void ReplyReader::readHeaders(ReplyHead& head) {
-    std::string line;
+    std::string spill;
     std::size_t blockSize = head.statusLine.size() + 2;
     for (;;) {
-        if (!readLine(line)) {
+        const std::optional<std::string_view> read = readLineView(spill);
+        if (!read) {
             head.cutShort = true;
             return;
         }
+        const std::string_view line = *read;
         blockSize += line.size() + 2;
         if (blockSize > kMaxHeaderBlockSize)
             throw EIdException("Reply header block too large");
@@ -111,16 +131,23 @@ void ReplyReader::readHeaders(ReplyHead& head) {
             continue;
         }
         const auto colon = line.find(':');
-        if (colon == std::string::npos)
+        if (colon == std::string_view::npos)
             continue;
-        head.headers.add(trimSpaces(std::string_view(line).substr(0, colon)),
-                         trimSpaces(std::string_view(line).substr(colon + 1)));
+        head.headers.add(trimSpaces(line.substr(0, colon)), trimSpaces(line.substr(colon + 1)));
     }
 }
 
 ReplyHead ReplyReader::readHead() {
+    ReplyHead head;
+    readHead(head);
+    return head;
+}
+
+void ReplyReader::readHead(ReplyHead& head) {
     for (;;) {
-        ReplyHead head;
+        head.statusCode = -1;
+        head.headers.clear();
+        head.cutShort = false;
         for (int emptyLines = 0;; ++emptyLines) {
             if (!readLine(head.statusLine))
                 throw EIdConnClosedGracefully();
@@ -132,7 +159,7 @@ ReplyHead ReplyReader::readHead() {
         head.statusCode = parseStatusCode(head.statusLine);
         readHeaders(head);
         if (head.statusCode != 100)
-            return head;
+            return;
     }
 }
 

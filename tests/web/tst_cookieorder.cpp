@@ -100,6 +100,15 @@ void CookieOrderTest::keepsOrderAndLimits() {
              store(cookies, host(0), "c50=v");
          },
          50, "h0.test c1=v, h0.test c2=v, h0.test c3=v", "h0.test c50=v", nullptr},
+        {"a full domain's newest answers to its own name, the dropped one to none",
+         [](web::CookieStore& cookies) {
+             fill(cookies, host(0), 0, 50);
+             store(cookies, host(0), "c50=v");
+             store(cookies, host(0), "c0=back");
+             store(cookies, host(0), "c50=x; Max-Age=0");
+             store(cookies, host(0), "c1=x; Max-Age=0");
+         },
+         49, "h0.test c2=v, h0.test c3=v, h0.test c4=v", "h0.test c0=back", nullptr},
         {"a replaced cookie keeps its place in the store",
          [](web::CookieStore& cookies) {
              for (int h = 0; h < 60; ++h)
