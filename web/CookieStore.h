@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
@@ -82,11 +83,29 @@ private:
         std::unordered_map<NameAndPath, std::list<Position>::iterator, NameAndPathHash> byName;
     };
 
-    void keep(Cookie cookie, Clock::time_point now);
+    // A cookie as it arrives, viewing the Set-Cookie value and the request.
+    struct Incoming {
+        std::string_view name;
+        std::string_view value;
+        std::string_view domain;
+        std::string_view path;
+        bool hostOnly = true;
+        bool secureOnly = false;
+        bool persistent = false;
+        Clock::time_point expiry;
+    };
+
+    void keep(const Incoming& cookie, Clock::time_point now);
     void erase(Domain& domain, std::list<Position>::iterator at);
 
     std::list<Cookie> cookies_; // in the order of first storing
-    std::unordered_map<std::string, Domain> domains_;
+    struct DomainHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view domain) const noexcept {
+            return std::hash<std::string_view>{}(domain);
+        }
+    };
+    std::unordered_map<std::string, Domain, DomainHash, std::equal_to<>> domains_;
     std::uint64_t nextCreation_ = 0;
 };
 
