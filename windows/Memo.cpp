@@ -204,7 +204,7 @@ void Memo::addLineInPieces(std::string_view reply, std::string* released) {
     QString pending = text::memotext::leadingText(lastEmpty);
     const auto decodeMore = [&] {
         std::size_t end = std::min(bytes.size(), decoded + std::size_t(pieceLength_));
-        if (end < bytes.size() && bytes[end - 1] == '\r')
+        if (end < bytes.size() && bytes[end - 1] == '\r' && bytes[end] == '\n')
             ++end; // a CR LF pair is decoded together
         text::memotext::appendDocumentText(pending, bytes.substr(decoded, end - decoded));
         decoded = end;

@@ -381,6 +381,9 @@ private slots:
         QTest::newRow("a CR LF across a piece's end")
             << QByteArray(999, 'a') + "\r\n" + QByteArray(5000, 'b') << QString() << 1000 << true
             << 4;
+        QTest::newRow("a lone CR, then a CR LF across a piece's end")
+            << QByteArray(999, 'a') + "\r\r\n" + QByteArray(5000, 'b') << QString() << 1000 << true
+            << 4;
         QTest::newRow("a line ending where a piece does")
             << QByteArray(1000, 'a') + "\r\n" + QByteArray(5000, 'b') << QString() << 1000 << true
             << 4;
