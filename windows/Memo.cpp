@@ -64,8 +64,10 @@ qsizetype pieceLineStart(QStringView paragraph, qsizetype near, const text::Docu
 
 // Inserts document text (U+2029 between lines) at the cursor; the cursor ends after it. Long
 // paragraphs go in as several blocks: cut exactly when the wrap is given (the text must then
-// start at a line start), provisionally otherwise. The caller holds an edit block open.
-void insertDocumentText(QTextCursor& cursor, const QString& text, const text::DocumentWrap* wrap) {
+// start at a line start), provisionally otherwise, or where `firstParagraphCuts` says for the
+// first. The caller holds an edit block open.
+void insertDocumentText(QTextCursor& cursor, const QString& text, const text::DocumentWrap* wrap,
+                        const std::vector<qsizetype>* firstParagraphCuts = nullptr) {
     QString blocks;
     std::vector<int> continuations; // block indexes, 0 being the cursor's block
     int blockIndex = 0;
@@ -75,8 +77,9 @@ void insertDocumentText(QTextCursor& cursor, const QString& text, const text::Do
         if (end < 0)
             end = text.size();
         const QStringView paragraph = QStringView(text).sliced(start, end - start);
-        const std::vector<qsizetype> cuts = wrap ? text::linecuts::exactCuts(paragraph, *wrap)
-                                                 : text::linecuts::provisionalCuts(paragraph);
+        const std::vector<qsizetype> cuts = start == 0 && firstParagraphCuts ? *firstParagraphCuts
+                                            : wrap ? text::linecuts::exactCuts(paragraph, *wrap)
+                                                   : text::linecuts::provisionalCuts(paragraph);
         for (const qsizetype cut : cuts) {
             if (blocks.isNull())
                 blocks.reserve(text.size() +
@@ -195,8 +198,8 @@ void Memo::addLineInPieces(std::string_view reply, std::string* released) {
     const bool known = hasWidth_;
     const text::DocumentWrap wrap(*document(), viewport()->width());
     const text::linecuts::CutLengths lengths;
-    // Text past a piece's end that a line start near it is worked out with.
-    const qsizetype lookAhead = lengths.longParagraph;
+    // Text past a piece's end that the line starts before it are worked out with.
+    const qsizetype lookAhead = 16 * 1024;
 
     bool cutAtZero = false;
     const std::string_view bytes = text::memotext::takenBytes(reply, cutAtZero);
@@ -222,7 +225,8 @@ void Memo::addLineInPieces(std::string_view reply, std::string* released) {
     document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    bool continuesParagraph = false; // the next piece goes on with the last block's paragraph
+    bool continuesParagraph = false;  // the next piece goes on with the last block's paragraph
+    std::vector<qsizetype> pieceCuts; // of a piece that is part of a long paragraph
     for (;;) {
         while (decoded < bytes.size() && pending.size() < pieceLength_ + lookAhead)
             decodeMore();
@@ -241,8 +245,26 @@ void Memo::addLineInPieces(std::string_view reply, std::string* released) {
                 if (paragraphEnd < 0)
                     paragraphEnd = pending.size();
                 const QStringView paragraph = QStringView(pending).first(paragraphEnd);
-                pieceEnd =
-                    known ? pieceLineStart(paragraph, pieceLength_, wrap, lengths) : pieceLength_;
+                pieceEnd = pieceLength_;
+                pieceCuts.clear();
+                if (known) {
+                    // The paragraph's cuts up to a little past the piece, which hold where enough
+                    // of the text after them is there; the piece ends at the last of them.
+                    const QStringView window =
+                        paragraph.first(std::min(paragraph.size(), pieceLength_ + lookAhead));
+                    const qsizetype sure = window.size() == paragraph.size()
+                                               ? window.size()
+                                               : window.size() - lookAhead;
+                    for (const qsizetype cut : text::linecuts::exactCuts(window, wrap, lengths))
+                        if (cut <= std::min(sure, pieceLength_))
+                            pieceCuts.push_back(cut);
+                    if (pieceCuts.empty()) {
+                        pieceEnd = pieceLineStart(paragraph, pieceLength_, wrap, lengths);
+                    } else {
+                        pieceEnd = pieceCuts.back();
+                        pieceCuts.pop_back();
+                    }
+                }
                 nextContinues = pieceEnd < paragraphEnd;
                 if (!nextContinues)
                     pieceEnd = std::min(paragraphEnd + 1, pending.size());
@@ -252,7 +274,8 @@ void Memo::addLineInPieces(std::string_view reply, std::string* released) {
         if (continuesParagraph)
             cursor.insertBlock(continuationFormat());
         // Exact cuts need the text to start a line: every piece starts a paragraph or a line.
-        insertDocumentText(cursor, pending.first(pieceEnd), known ? &wrap : nullptr);
+        insertDocumentText(cursor, pending.first(pieceEnd), known ? &wrap : nullptr,
+                           nextContinues && known ? &pieceCuts : nullptr);
         cursor.endEditBlock();
         pending.remove(0, pieceEnd);
         continuesParagraph = nextContinues;

@@ -391,6 +391,9 @@ private slots:
             << lines + QByteArray(1, '\0') + "never shown" << QString() << 1000 << true << 15;
         QTest::newRow("a zero byte in the first piece")
             << "before" + QByteArray(1, '\0') + lines << QString() << 1000 << false << 0;
+        QTest::newRow("long repeating line cut inside its pieces")
+            << QByteArray::fromStdString(longLine(false, 300'000)) << QString() << 100'000 << true
+            << 2;
         QTest::newRow("long line cut inside its pieces")
             << QByteArray::fromStdString(variedWords(300'000)) << QString() << 100'000 << true << 2;
     }
