@@ -1,7 +1,9 @@
 // Fuzz target: the memo's add-line rule, fed a feed reply from a peer and text a user left in the
 // memo. What is added must be exactly the rule's (the reply up to a zero byte, with the line
 // break before or after it), the one-pass form for the document must say the same as the
-// two-step one, and the memo's text must come back unchanged from the document that shows it.
+// two-step one, the same made piece by piece (as the memo does for a large reply, split where the
+// reply's first byte says) must add up to it, and the memo's text must come back unchanged from
+// the document that shows it.
 //
 // Input: [n] [n bytes of the memo's text, Windows-1251] [the reply]
 #include "Cp1251.h"
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +63,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (text::memotext::addedDocumentText(lastLineEmpty, reply) !=
         text::memotext::memoToDocumentText(added))
         fail("the one-pass document text differs from the two-step one");
+
+    // In pieces of a length the reply's first byte gives, none ending between a CR and its LF.
+    bool cutAtZero = false;
+    const std::string_view taken = text::memotext::takenBytes(reply, cutAtZero);
+    if (taken != kept || cutAtZero != cut)
+        fail("the taken bytes are not those before the first zero byte");
+    const std::size_t pieceLength = reply.empty() ? 1 : 1 + std::uint8_t(reply[0]) % 64;
+    QString pieces = text::memotext::leadingText(lastLineEmpty);
+    for (std::size_t at = 0; at < taken.size();) {
+        std::size_t end = std::min(taken.size(), at + pieceLength);
+        if (end < taken.size() && taken[end - 1] == '\r' && taken[end] == '\n')
+            ++end;
+        text::memotext::appendDocumentText(pieces, taken.substr(at, end - at));
+        at = end;
+    }
+    pieces += text::memotext::trailingText(lastLineEmpty, cutAtZero);
+    if (pieces != text::memotext::addedDocumentText(lastLineEmpty, reply))
+        fail("the document text made in pieces differs from the one-pass one");
 
     const QString document = text::memotext::memoToDocumentText(after);
     if (document.contains(u'\r') || document.contains(u'\n'))

@@ -10,7 +10,7 @@ namespace text::memotext {
 namespace {
 
 // Cuts the reply at its first zero byte; true when there was one.
-bool cutAtZero(std::string_view& reply) {
+bool cutReplyAtZero(std::string_view& reply) {
     const size_t zero = reply.find('\0');
     if (zero == std::string_view::npos)
         return false;
@@ -36,20 +36,31 @@ const std::array<char16_t, 256>& codePage() {
 
 } // namespace
 
-QString addedDocumentText(bool lastLineEmpty, std::string_view reply) {
+std::string_view takenBytes(std::string_view reply, bool& cutAtZero) {
     // The memo takes the inserted text as a zero-terminated string, so nothing after a zero
     // byte arrives, not even the line end that was to follow the reply.
-    const bool cut = cutAtZero(reply);
+    cutAtZero = cutReplyAtZero(reply);
+    return reply;
+}
+
+QString leadingText(bool lastLineEmpty) {
+    return lastLineEmpty ? QString() : QString(QChar::ParagraphSeparator);
+}
+
+QString trailingText(bool lastLineEmpty, bool cutAtZero) {
+    return lastLineEmpty && !cutAtZero ? QString(QChar::ParagraphSeparator) : QString();
+}
+
+void appendDocumentText(QString& text, std::string_view bytes) {
     const std::array<char16_t, 256>& units = codePage();
-    QString text(qsizetype(reply.size()) + 1, Qt::Uninitialized);
-    QChar* out = text.data();
-    if (!lastLineEmpty)
-        *out++ = QChar::ParagraphSeparator;
-    const size_t size = reply.size();
+    const qsizetype before = text.size();
+    text.resize(before + qsizetype(bytes.size()));
+    QChar* out = text.data() + before;
+    const size_t size = bytes.size();
     for (size_t i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(reply[i]);
+        const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte == '\r') {
-            if (i + 1 < size && reply[i + 1] == '\n') {
+            if (i + 1 < size && bytes[i + 1] == '\n') {
                 *out++ = QChar::ParagraphSeparator;
                 ++i;
             } else {
@@ -61,9 +72,16 @@ QString addedDocumentText(bool lastLineEmpty, std::string_view reply) {
             *out++ = units[byte];
         }
     }
-    if (lastLineEmpty && !cut)
-        *out++ = QChar::ParagraphSeparator;
     text.truncate(out - text.constData());
+}
+
+QString addedDocumentText(bool lastLineEmpty, std::string_view reply) {
+    bool cut = false;
+    const std::string_view taken = takenBytes(reply, cut);
+    QString text = leadingText(lastLineEmpty);
+    text.reserve(qsizetype(taken.size()) + 1);
+    appendDocumentText(text, taken);
+    text += trailingText(lastLineEmpty, cut);
     return text;
 }
 

@@ -23,6 +23,16 @@ inline constexpr char16_t kLoneLineFeed = u'\u240A';
 // pass, for large replies.
 QString addedDocumentText(bool lastLineEmpty, std::string_view reply);
 
+// The same text made piece by piece, for a reply too large to hold twice: `takenBytes` is the
+// part of the reply the memo takes (the bytes before its first zero byte) and `cutAtZero` whether
+// a zero byte ended it. Then `appendDocumentText` adds the document text of consecutive runs of
+// those bytes, none ending between the CR and LF of a pair, between `leadingText` and
+// `trailingText`: together exactly addedDocumentText.
+std::string_view takenBytes(std::string_view reply, bool& cutAtZero);
+QString leadingText(bool lastLineEmpty);
+QString trailingText(bool lastLineEmpty, bool cutAtZero);
+void appendDocumentText(QString& text, std::string_view bytes);
+
 // One paragraph of the document back to memo text: each stand-in becomes the lone CR or LF
 // it shows.
 QString documentToMemoText(QStringView paragraph);

@@ -5,16 +5,26 @@
 #include "SetCookie.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 namespace web {
 
 class CookieStore {
 public:
     using Clock = CookieClock;
+
+    CookieStore() = default;
+    // The index holds positions in the store's own list: a move keeps them, a copy would not.
+    CookieStore(CookieStore&&) = default;
+    CookieStore& operator=(CookieStore&&) = default;
+    CookieStore(const CookieStore&) = delete;
+    CookieStore& operator=(const CookieStore&) = delete;
 
     struct Cookie {
         std::string name;
@@ -44,12 +54,58 @@ public:
     std::string headerFor(std::string_view host, std::string_view target,
                           Clock::time_point now) const;
 
-    const std::vector<Cookie>& cookies() const { return cookies_; }
+    // Every cookie, oldest first.
+    const std::list<Cookie>& cookies() const { return cookies_; }
 
 private:
-    void keep(Cookie cookie, Clock::time_point now);
+    using Position = std::list<Cookie>::iterator;
 
-    std::vector<Cookie> cookies_;
+    // A cookie's name and path, viewing the stored cookie's own strings: a stored cookie's name,
+    // domain and path never change, only its value and attributes do.
+    // The hash is computed once and kept: the table compares and places entries by it without
+    // reading the strings again.
+    struct NameAndPath {
+        NameAndPath(std::string_view name, std::string_view path);
+        std::string_view name;
+        std::string_view path;
+        std::size_t hash;
+        bool operator==(const NameAndPath& other) const {
+            return hash == other.hash && name == other.name && path == other.path;
+        }
+    };
+    struct NameAndPathHash {
+        std::size_t operator()(const NameAndPath& key) const noexcept { return key.hash; }
+    };
+    // The cookies of one domain: found by name and path, and in the order of first storing, so
+    // that the oldest is the first.
+    struct Domain {
+        std::list<Position> order;
+        std::unordered_map<NameAndPath, std::list<Position>::iterator, NameAndPathHash> byName;
+    };
+
+    // A cookie as it arrives, viewing the Set-Cookie value and the request.
+    struct Incoming {
+        std::string_view name;
+        std::string_view value;
+        std::string_view domain;
+        std::string_view path;
+        bool hostOnly = true;
+        bool secureOnly = false;
+        bool persistent = false;
+        Clock::time_point expiry;
+    };
+
+    void keep(const Incoming& cookie, Clock::time_point now);
+    void erase(Domain& domain, std::list<Position>::iterator at);
+
+    std::list<Cookie> cookies_; // in the order of first storing
+    struct DomainHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view domain) const noexcept {
+            return std::hash<std::string_view>{}(domain);
+        }
+    };
+    std::unordered_map<std::string, Domain, DomainHash, std::equal_to<>> domains_;
     std::uint64_t nextCreation_ = 0;
 };
 

@@ -18,11 +18,26 @@ bool parseDecimal(std::string_view text, std::uint64_t& value) {
 
 } // namespace
 
-const std::string* ReplyHead::find(std::string_view name) const {
+void HeaderList::add(std::string_view name, std::string_view value) {
+    const std::size_t nameBegin = text_.size();
+    text_.append(name).append(value);
+    entries_.push_back({nameBegin, nameBegin + name.size(), text_.size()});
+}
+
+void HeaderList::continueLast(std::string_view more) {
+    // The last value is the end of the buffer, so it grows in place.
+    Entry& last = entries_.back();
+    if (last.valueEnd != last.valueBegin)
+        text_ += ' ';
+    text_.append(more);
+    last.valueEnd = text_.size();
+}
+
+std::optional<std::string_view> ReplyHead::find(std::string_view name) const {
     for (const auto& [headerName, value] : headers)
         if (equalsIgnoringCase(headerName, name))
-            return &value;
-    return nullptr;
+            return value;
+    return std::nullopt;
 }
 
 int parseStatusCode(std::string_view statusLine) {
@@ -45,7 +60,7 @@ int parseStatusCode(std::string_view statusLine) {
 
 BodyFraming bodyFramingOf(const ReplyHead& head) {
     std::uint64_t length = 0;
-    const std::string* contentLength = head.find("Content-Length");
+    const std::optional<std::string_view> contentLength = head.find("Content-Length");
     bool validLength = contentLength && parseDecimal(trimSpaces(*contentLength), length);
     // Lengths that disagree cannot tell where the body ends (RFC 9112 section 6.3): the reply
     // counts as one without a valid length, read up to the close.
@@ -68,7 +83,7 @@ bool statusHasNoBody(int statusCode) {
 }
 
 bool isRedirect(const ReplyHead& head) {
-    return head.find("Location") != nullptr ||
+    return head.find("Location").has_value() ||
            (head.statusCode >= 300 && head.statusCode <= 399 && head.statusCode != 304);
 }
 

@@ -90,14 +90,34 @@ bool ReplyReader::readLine(std::string& line) {
     }
 }
 
+std::optional<std::string_view> ReplyReader::readLineView(std::string& spill) {
+    const char* start = buffer_.get() + begin_;
+    const std::size_t available = end_ - begin_;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
+    if (!lf) {
+        if (!readLine(spill))
+            return std::nullopt;
+        return std::string_view(spill);
+    }
+    std::size_t taken = static_cast<std::size_t>(lf - start);
+    if (taken > kMaxLineLength)
+        throw EIdReadLnMaxLineLengthExceeded();
+    begin_ += taken + 1;
+    if (taken > 0 && start[taken - 1] == '\r')
+        --taken;
+    return std::string_view(start, taken);
+}
+
 void ReplyReader::readHeaders(ReplyHead& head) {
-    std::string line;
+    std::string spill;
     std::size_t blockSize = head.statusLine.size() + 2;
     for (;;) {
-        if (!readLine(line)) {
+        const std::optional<std::string_view> read = readLineView(spill);
+        if (!read) {
             head.cutShort = true;
             return;
         }
+        const std::string_view line = *read;
         blockSize += line.size() + 2;
         if (blockSize > kMaxHeaderBlockSize)
             throw EIdException("Reply header block too large");
@@ -105,29 +125,29 @@ void ReplyReader::readHeaders(ReplyHead& head) {
             return;
         if (line.front() == ' ' || line.front() == '\t') {
             // An obsolete folded line (RFC 9112 section 5.2) continues the previous value.
-            if (!head.headers.empty()) {
-                std::string& value = head.headers.back().second;
-                const std::string_view more = trimSpaces(line);
-                if (!more.empty()) {
-                    if (!value.empty())
-                        value += ' ';
-                    value += more;
-                }
-            }
+            const std::string_view more = trimSpaces(line);
+            if (!head.headers.empty() && !more.empty())
+                head.headers.continueLast(more);
             continue;
         }
         const auto colon = line.find(':');
-        if (colon == std::string::npos)
+        if (colon == std::string_view::npos)
             continue;
-        head.headers.emplace_back(
-            std::string(trimSpaces(std::string_view(line).substr(0, colon))),
-            std::string(trimSpaces(std::string_view(line).substr(colon + 1))));
+        head.headers.add(trimSpaces(line.substr(0, colon)), trimSpaces(line.substr(colon + 1)));
     }
 }
 
 ReplyHead ReplyReader::readHead() {
+    ReplyHead head;
+    readHead(head);
+    return head;
+}
+
+void ReplyReader::readHead(ReplyHead& head) {
     for (;;) {
-        ReplyHead head;
+        head.statusCode = -1;
+        head.headers.clear();
+        head.cutShort = false;
         for (int emptyLines = 0;; ++emptyLines) {
             if (!readLine(head.statusLine))
                 throw EIdConnClosedGracefully();
@@ -139,7 +159,7 @@ ReplyHead ReplyReader::readHead() {
         head.statusCode = parseStatusCode(head.statusLine);
         readHeaders(head);
         if (head.statusCode != 100)
-            return head;
+            return;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace web {
@@ -39,6 +40,8 @@ public:
     // EIdConnClosedGracefully when the stream ends before a status line, and EIdException when
     // a header block is larger than kMaxHeaderBlockSize or the empty lines go on past their limit.
     ReplyHead readHead();
+    // The same into `head`, whose storage a large block reuses instead of growing anew.
+    void readHead(ReplyHead& head);
 
     // The most body bytes a sink takes; the bytes that pass it are offered to the sink once
     // (BodySink::takePastLimit) and reading stops there.
@@ -68,6 +71,10 @@ public:
 
 private:
     bool fill();
+    // A line as readLine reads it: a view of the buffer when the whole line is in it, else of
+    // `spill`, which then holds it. Valid until the next read. Empty when the stream ended with
+    // no line.
+    std::optional<std::string_view> readLineView(std::string& spill);
     void readHeaders(ReplyHead& head);
     void readExactly(std::uint64_t count, BodySink& sink);
     void readChunked(BodySink& sink);

@@ -92,7 +92,7 @@ Clock::time_point cookieTimeNever() {
     return Clock::time_point(Clock::duration::max() / 2);
 }
 
-std::optional<SetCookie> parseSetCookie(std::string_view setCookie) {
+std::optional<SetCookieView> parseSetCookieView(std::string_view setCookie) {
     // A control character could end up inside our own request's Cookie header (RFC 6265bis
     // section 5.6 drops such cookies as a whole).
     if (setCookie.size() > kMaxSetCookieSize || hasControlCharacter(setCookie))
@@ -102,9 +102,9 @@ std::optional<SetCookie> parseSetCookie(std::string_view setCookie) {
     const auto equals = pair.find('=');
     if (equals == std::string_view::npos)
         return std::nullopt;
-    SetCookie cookie;
-    cookie.name = std::string(trimSpaces(pair.substr(0, equals)));
-    cookie.value = std::string(trimSpaces(pair.substr(equals + 1)));
+    SetCookieView cookie;
+    cookie.name = trimSpaces(pair.substr(0, equals));
+    cookie.value = trimSpaces(pair.substr(equals + 1));
     if (cookie.name.empty())
         return std::nullopt;
 
@@ -130,9 +130,9 @@ std::optional<SetCookie> parseSetCookie(std::string_view setCookie) {
                 cookie.maxAge = maxAge;
         } else if (equalsIgnoringCase(name, "Domain")) {
             if (!value.empty())
-                cookie.domain = asciiLowerCase(value.front() == '.' ? value.substr(1) : value);
+                cookie.domain = value.front() == '.' ? value.substr(1) : value;
         } else if (equalsIgnoringCase(name, "Path")) {
-            cookie.path = value.starts_with('/') ? std::string(value) : std::string();
+            cookie.path = value.starts_with('/') ? value : std::string_view();
         } else if (equalsIgnoringCase(name, "Secure")) {
             cookie.secure = true;
         }
@@ -140,7 +140,26 @@ std::optional<SetCookie> parseSetCookie(std::string_view setCookie) {
     return cookie;
 }
 
-std::optional<Clock::time_point> expiryOf(const SetCookie& cookie, Clock::time_point now) {
+std::optional<SetCookie> parseSetCookie(std::string_view setCookie) {
+    const std::optional<SetCookieView> view = parseSetCookieView(setCookie);
+    if (!view)
+        return std::nullopt;
+    SetCookie cookie;
+    cookie.name = std::string(view->name);
+    cookie.value = std::string(view->value);
+    cookie.domain = asciiLowerCase(view->domain);
+    cookie.path = std::string(view->path);
+    cookie.secure = view->secure;
+    cookie.maxAge = view->maxAge;
+    cookie.expires = view->expires;
+    return cookie;
+}
+
+namespace {
+
+template <typename Cookie>
+std::optional<Clock::time_point> expiryOfCookie(const Cookie& cookie, Clock::time_point now) {
+
     if (cookie.maxAge) {
         if (*cookie.maxAge <= std::chrono::seconds(0))
             return longAgo();
@@ -149,6 +168,16 @@ std::optional<Clock::time_point> expiryOf(const SetCookie& cookie, Clock::time_p
         return now + *cookie.maxAge;
     }
     return cookie.expires;
+}
+
+} // namespace
+
+std::optional<Clock::time_point> expiryOf(const SetCookie& cookie, Clock::time_point now) {
+    return expiryOfCookie(cookie, now);
+}
+
+std::optional<Clock::time_point> expiryOf(const SetCookieView& cookie, Clock::time_point now) {
+    return expiryOfCookie(cookie, now);
 }
 
 namespace {

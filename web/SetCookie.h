@@ -23,6 +23,19 @@ struct SetCookie {
     std::optional<CookieClock::time_point> expires; // the last valid Expires
 };
 
+// The same cookie as stretches of the value it was read from, for a store that copies only what
+// it keeps. The domain is as sent (letter case kept), without its leading dot.
+struct SetCookieView {
+    std::string_view name;
+    std::string_view value;
+    std::string_view domain;
+    std::string_view path;
+    bool secure = false;
+    std::optional<std::chrono::seconds> maxAge;
+    std::optional<CookieClock::time_point> expires;
+};
+std::optional<SetCookieView> parseSetCookieView(std::string_view setCookie);
+
 // The cookie of a "Set-Cookie" value; empty for one to ignore: over 4096 bytes, with a control
 // character other than a tab, without "=" before its first ";", or with an empty name. The last
 // of an attribute counts; an Expires or Max-Age that cannot be read, and an empty Domain, count
@@ -32,6 +45,8 @@ std::optional<SetCookie> parseSetCookie(std::string_view setCookie);
 // When a cookie received at `now` expires: after its Max-Age if it has one, else at its Expires;
 // empty for a cookie that lasts for the session.
 std::optional<CookieClock::time_point> expiryOf(const SetCookie& cookie,
+                                                CookieClock::time_point now);
+std::optional<CookieClock::time_point> expiryOf(const SetCookieView& cookie,
                                                 CookieClock::time_point now);
 
 // Cookie times stay within half the clock's range (about 290 years either side of 1970), so

@@ -40,6 +40,9 @@ struct TIdHTTP::State {
     std::string connectedHost; // lower case
     std::uint16_t connectedPort = 0;
     web::NameLookup lookup = web::systemLookup;
+    // The last reply's head: its storage serves the next reply, so a large header block costs
+    // its bytes once, not a fresh allocation on every request.
+    web::ReplyHead lastReplyHead;
 
     std::string request(bool post, const web::Address& address, std::string_view body);
     std::string exchange(bool post, const web::Address& address, const std::string& request,
@@ -108,7 +111,8 @@ std::string TIdHTTP::State::exchange(bool post, const web::Address& address,
         connection.sendAll(request, web::deadlineAfter(limits.idle));
 
         web::ReplyReader reader(source);
-        const web::ReplyHead head = reader.readHead();
+        reader.readHead(lastReplyHead);
+        const web::ReplyHead& head = lastReplyHead;
         source.setUntil(replyDeadline);
         storeCookies(head, address);
 

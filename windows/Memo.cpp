@@ -15,6 +15,7 @@
 #include "DocumentWrap.h"
 #include "LineCuts.h"
 #include "MemoText.h"
+#include "OffThreadWait.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -42,10 +43,31 @@ QTextBlockFormat continuationFormat() {
     return format;
 }
 
+// A line start of `paragraph` (which starts a line) after its start and near `near`: where a
+// large reply's piece ends inside a paragraph. The paragraph must run well past `near`, or end.
+qsizetype pieceLineStart(QStringView paragraph, qsizetype near, const text::DocumentWrap& wrap,
+                         const text::linecuts::CutLengths& lengths) {
+    const qsizetype from = std::max<qsizetype>(1, near - lengths.blockLength);
+    const qsizetype proven = text::linecuts::provenLineStart(paragraph, from, wrap, lengths);
+    if (proven > 0 && proven < paragraph.size())
+        return proven;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype next = text::linecuts::nextLineStart(paragraph, start, wrap, lengths);
+        if (next >= paragraph.size())
+            return start > 0 ? start : paragraph.size();
+        if (next >= from)
+            return next;
+        start = next;
+    }
+}
+
 // Inserts document text (U+2029 between lines) at the cursor; the cursor ends after it. Long
 // paragraphs go in as several blocks: cut exactly when the wrap is given (the text must then
-// start at a line start), provisionally otherwise. The caller holds an edit block open.
-void insertDocumentText(QTextCursor& cursor, const QString& text, const text::DocumentWrap* wrap) {
+// start at a line start), provisionally otherwise, or where `firstParagraphCuts` says for the
+// first. The caller holds an edit block open.
+void insertDocumentText(QTextCursor& cursor, const QString& text, const text::DocumentWrap* wrap,
+                        const std::vector<qsizetype>* firstParagraphCuts = nullptr) {
     QString blocks;
     std::vector<int> continuations; // block indexes, 0 being the cursor's block
     int blockIndex = 0;
@@ -55,8 +77,9 @@ void insertDocumentText(QTextCursor& cursor, const QString& text, const text::Do
         if (end < 0)
             end = text.size();
         const QStringView paragraph = QStringView(text).sliced(start, end - start);
-        const std::vector<qsizetype> cuts = wrap ? text::linecuts::exactCuts(paragraph, *wrap)
-                                                 : text::linecuts::provisionalCuts(paragraph);
+        const std::vector<qsizetype> cuts = start == 0 && firstParagraphCuts ? *firstParagraphCuts
+                                            : wrap ? text::linecuts::exactCuts(paragraph, *wrap)
+                                                   : text::linecuts::provisionalCuts(paragraph);
         for (const qsizetype cut : cuts) {
             if (blocks.isNull())
                 blocks.reserve(text.size() +
@@ -156,8 +179,120 @@ bool Memo::lastLineEmpty() const {
 }
 
 void Memo::addLine(std::string_view reply) {
+    addLineInPieces(reply, nullptr);
+}
+
+void Memo::addLineReleasing(std::string& reply) {
+    addLineInPieces(reply, &reply);
+    std::string().swap(reply);
+}
+
+void Memo::addLineInPieces(std::string_view reply, std::string* released) {
     mendBlocks();
-    appendDocumentText(text::memotext::addedDocumentText(lastLineEmpty(), reply));
+    const bool lastEmpty = lastLineEmpty();
+    if (qsizetype(reply.size()) <= pieceLength_) {
+        appendDocumentText(text::memotext::addedDocumentText(lastEmpty, reply));
+        return;
+    }
+    followWrapGeometry();
+    const bool known = hasWidth_;
+    const text::DocumentWrap wrap(*document(), viewport()->width());
+    const text::linecuts::CutLengths lengths;
+    // Text past a piece's end that the line starts before it are worked out with.
+    const qsizetype lookAhead = 16 * 1024;
+
+    bool cutAtZero = false;
+    const std::string_view bytes = text::memotext::takenBytes(reply, cutAtZero);
+    std::size_t decoded = 0;
+    QString pending = text::memotext::leadingText(lastEmpty);
+    const auto decodeMore = [&] {
+        std::size_t end = std::min(bytes.size(), decoded + std::size_t(pieceLength_));
+        if (end < bytes.size() && bytes[end - 1] == '\r' && bytes[end] == '\n')
+            ++end; // a CR LF pair is decoded together
+        text::memotext::appendDocumentText(pending, bytes.substr(decoded, end - decoded));
+        decoded = end;
+        if (decoded == bytes.size()) {
+            pending += text::memotext::trailingText(lastEmpty, cutAtZero);
+            if (released)
+                std::string().swap(*released);
+        }
+    };
+
+    const QScopedValueRollback<bool> ownEdit(editingBlocks_, true);
+    const QScopedValueRollback<bool> inPieces(insertingPieces_, true);
+    // Like the classic edit control's replace-selection that cannot be undone: it empties the
+    // undo history, and recording nothing for it saves the time too.
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    bool continuesParagraph = false;  // the next piece goes on with the last block's paragraph
+    std::vector<qsizetype> pieceCuts; // of a piece that is part of a long paragraph
+    for (;;) {
+        while (decoded < bytes.size() && pending.size() < pieceLength_ + lookAhead)
+            decodeMore();
+        const bool lastPiece = decoded == bytes.size() && pending.size() <= pieceLength_;
+        qsizetype pieceEnd = pending.size();
+        bool nextContinues = false;
+        if (!lastPiece) {
+            const qsizetype separator =
+                pending.lastIndexOf(QChar::ParagraphSeparator, pieceLength_ - 1);
+            if (separator >= 0) {
+                pieceEnd = separator + 1;
+            } else {
+                // A paragraph longer than a piece is parted where one of its lines starts, so
+                // that the parts wrap as the whole paragraph does.
+                qsizetype paragraphEnd = pending.indexOf(QChar::ParagraphSeparator);
+                if (paragraphEnd < 0)
+                    paragraphEnd = pending.size();
+                const QStringView paragraph = QStringView(pending).first(paragraphEnd);
+                pieceEnd = pieceLength_;
+                pieceCuts.clear();
+                if (known) {
+                    // The paragraph's cuts up to a little past the piece, which hold where enough
+                    // of the text after them is there; the piece ends at the last of them.
+                    const QStringView window =
+                        paragraph.first(std::min(paragraph.size(), pieceLength_ + lookAhead));
+                    const qsizetype sure = window.size() == paragraph.size()
+                                               ? window.size()
+                                               : window.size() - lookAhead;
+                    for (const qsizetype cut : text::linecuts::exactCuts(window, wrap, lengths))
+                        if (cut <= std::min(sure, pieceLength_))
+                            pieceCuts.push_back(cut);
+                    if (pieceCuts.empty()) {
+                        pieceEnd = pieceLineStart(paragraph, pieceLength_, wrap, lengths);
+                    } else {
+                        pieceEnd = pieceCuts.back();
+                        pieceCuts.pop_back();
+                    }
+                }
+                nextContinues = pieceEnd < paragraphEnd;
+                if (!nextContinues)
+                    pieceEnd = std::min(paragraphEnd + 1, pending.size());
+            }
+        }
+        cursor.beginEditBlock();
+        if (continuesParagraph)
+            cursor.insertBlock(continuationFormat());
+        // Exact cuts need the text to start a line: every piece starts a paragraph or a line.
+        insertDocumentText(cursor, pending.first(pieceEnd), known ? &wrap : nullptr,
+                           nextContinues && known ? &pieceCuts : nullptr);
+        cursor.endEditBlock();
+        pending.remove(0, pieceEnd);
+        continuesParagraph = nextContinues;
+        if (lastPiece)
+            break;
+        if (betweenPieces_)
+            betweenPieces_();
+        else
+            waitOffThread([] {});
+    }
+    document()->setUndoRedoEnabled(true);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    if (geometryChanged_) {
+        geometryChanged_ = false;
+        followWrapGeometry();
+    }
 }
 
 void Memo::appendDocumentText(const QString& text) {
@@ -249,6 +384,10 @@ void Memo::mendBlocks() {
 void Memo::followWrapGeometry() {
     if (!hasWidth_)
         return;
+    if (insertingPieces_) {
+        geometryChanged_ = true;
+        return;
+    }
     const text::DocumentWrap wrap(*document(), viewport()->width());
     if (wrap.lineWidth() == wrapWidth_ && wrap.font() == wrapFont_)
         return;

@@ -1,9 +1,12 @@
 // The account window's memo: a multi-line field whose text keeps Windows line ends. Only a CR LF
 // pair starts a new line; a lone CR or LF stays inside its line. Replies of many megabytes are
-// added in one step without the field laying out more than it shows.
+// added as one edit without the field laying out more than it shows, and go in piece by piece
+// with the windows repainted between the pieces, so that the program never stops answering.
 #pragma once
 
 #include <QPlainTextEdit>
+#include <functional>
+#include <string>
 #include <string_view>
 
 class Memo final : public QPlainTextEdit {
@@ -21,6 +24,15 @@ public:
     // The add-line operation: adds a reply of Windows-1251 bytes at the end in one step, leaves
     // the caret after it and scrolls the caret into view.
     void addLine(std::string_view reply);
+    // The same for a reply the memo may take: its bytes are freed as soon as they are decoded,
+    // before the last pieces go in. `reply` is left empty.
+    void addLineReleasing(std::string& reply);
+
+    // How much of a large reply goes in at a time, in characters, and what runs between the
+    // pieces: by default a wait that repaints the windows and holds the user's input and
+    // commands, as waiting for a request does.
+    void setPieceLength(qsizetype characters) { pieceLength_ = characters; }
+    void setBetweenPieces(std::function<void()> pause) { betweenPieces_ = std::move(pause); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -32,6 +44,7 @@ protected:
 
 private:
     void appendDocumentText(const QString& text);
+    void addLineInPieces(std::string_view reply, std::string* released);
     void noteEdit(int position, int removed, int added);
     void mendBlocks();
     void followWrapGeometry();
@@ -44,4 +57,8 @@ private:
     int dirtyTo_ = 0;
     qreal wrapWidth_ = -1; // the wrap the blocks were cut for
     QFont wrapFont_;
+    qsizetype pieceLength_ = 128 * 1024;
+    std::function<void()> betweenPieces_;
+    bool insertingPieces_ = false; // a new width or font waits until the reply is in
+    bool geometryChanged_ = false;
 };

@@ -58,7 +58,7 @@ void TForm2::Button3Click() {
     // digest is never shown, and the address holding it is wiped once sent. Waiting for the
     // digest from the keyring and the request itself run off the user-interface thread, which
     // keeps the windows alive meanwhile.
-    const std::string reply = runOffThread([this] {
+    std::string reply = runOffThread([this] {
         QString digest = feedDigest(settings_);
         std::string address =
             text::feedAddress(settings_.serviceBaseAddress, settings_.accountLogin, digest);
@@ -66,5 +66,5 @@ void TForm2::Button3Click() {
         const text::WipedOnExit wipedAddress(address);
         return feedClient_.Get(address);
     });
-    Memo1->addLine(reply);
+    Memo1->addLineReleasing(reply);
 }

@@ -51,6 +51,23 @@ private slots:
         // The one-pass form for the document says the same.
         QCOMPARE(text::memotext::addedDocumentText(text::memotext::lastLineEmpty(memo), bytes),
                  text::memotext::memoToDocumentText(QStringView(expected).sliced(memo.size())));
+        // And so does the same made in pieces of every length, none ending inside a CR LF.
+        const bool lastLineEmpty = text::memotext::lastLineEmpty(memo);
+        for (size_t length = 1; length <= bytes.size(); ++length) {
+            bool cut = false;
+            const std::string_view taken = text::memotext::takenBytes(bytes, cut);
+            QString pieces = text::memotext::leadingText(lastLineEmpty);
+            for (size_t at = 0; at < taken.size();) {
+                size_t end = std::min(taken.size(), at + length);
+                if (end < taken.size() && taken[end - 1] == '\r' && taken[end] == '\n')
+                    ++end;
+                text::memotext::appendDocumentText(pieces, taken.substr(at, end - at));
+                at = end;
+            }
+            pieces += text::memotext::trailingText(lastLineEmpty, cut);
+            QVERIFY2(pieces == text::memotext::addedDocumentText(lastLineEmpty, bytes),
+                     qPrintable(QString::number(length)));
+        }
     }
 
     void twoRepliesInARow_data() {

@@ -110,6 +110,8 @@ class ReplyReaderTest : public QObject {
 private slots:
     void readsReply_data();
     void readsReply();
+    void keepsEveryHeader_data();
+    void keepsEveryHeader();
     void refusesReply_data();
     void refusesReply();
     void countsLineLimitBeforeLineFeed_data();
@@ -272,14 +274,102 @@ void ReplyReaderTest::readsReply() {
     QTEST(bytes(reply.head.statusLine), "statusLine");
     if (!header.isEmpty()) {
         const auto colon = header.indexOf(':');
-        const std::string* value = reply.head.find(header.left(colon).toStdString());
+        const auto value = reply.head.find(header.left(colon).toStdString());
         QVERIFY(value);
-        QCOMPARE(bytes(*value), header.mid(colon + 2));
+        QCOMPARE(bytes(std::string(*value)), header.mid(colon + 2));
     }
     QTEST(reply.head.cutShort, "cutShort");
     QTEST(bytes(reply.body), "body");
     QTEST(int(reply.leftover), "leftover");
     QTEST(reply.reachedEnd, "reachedEnd");
+}
+
+void ReplyReaderTest::keepsEveryHeader_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("headers"); // every header as "name|value", one a line
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<int>("bufferSize");
+    std::string many = "HTTP/1.1 200 OK\r\n";
+    std::string manyListed;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string name = "X-Header-" + std::to_string(i);
+        const std::string value = std::string(std::size_t(i % 23), 'v') + std::to_string(i);
+        many += name + ":" + std::string(std::size_t(i % 3), ' ') + value + "\r\n";
+        manyListed += name + "|" + value + "\n";
+    }
+    many += "Content-Length: 0\r\n\r\n";
+    manyListed += "Content-Length|0\n";
+    struct Case {
+        const char* name;
+        std::string data;
+        std::string headers;
+    };
+    const Case cases[] = {
+        {"names and values trimmed",
+         "HTTP/1.1 200 OK\r\nA:1\r\nB \t: \t two words \t\r\nC:\r\nD\t:x:y\r\n\r\n",
+         "A|1\nB|two words\nC|\nD|x:y\n"},
+        {"folded lines join the value before",
+         "HTTP/1.1 200 OK\r\nA: one\r\n  two\r\n\tthree \r\nB: b\r\n\r\n",
+         "A|one two three\nB|b\n"},
+        {"a folded line after an empty value",
+         "HTTP/1.1 200 OK\r\nA:\r\n more\r\n \r\nB: b\r\n\r\n", "A|more\nB|b\n"},
+        {"a folded line with nothing before it is dropped",
+         "HTTP/1.1 200 OK\r\n lost\r\nA: a\r\n\r\n", "A|a\n"},
+        {"lines without a colon are skipped", "HTTP/1.1 200 OK\r\nnothing here\r\nA: a\r\n\r\n",
+         "A|a\n"},
+        {"repeated names kept in order",
+         "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nX: x\r\nset-cookie: b=2\r\n\r\n",
+         "Set-Cookie|a=1\nX|x\nset-cookie|b=2\n"},
+        {"line ends of LF alone", "HTTP/1.1 200 OK\nA: a\nB: b\n\n", "A|a\nB|b\n"},
+        {"headers of a 100 reply are not kept",
+         "HTTP/1.1 100 Continue\r\nOld: o\r\n\r\nHTTP/1.1 200 OK\r\nNew: n\r\n\r\n", "New|n\n"},
+        {"2,000 headers", many, manyListed},
+    };
+    for (const Case& c : cases)
+        for (const Split& split : kSplits) {
+            if (c.data.size() > 10000 && split.pieceSize == 1)
+                continue;
+            QTest::addRow("%s, %s", c.name, split.name)
+                << bytes(c.data) << bytes(c.headers) << int(split.pieceSize)
+                << int(split.bufferSize);
+        }
+}
+
+void ReplyReaderTest::keepsEveryHeader() {
+    // Every header, in order, whatever the reads the block arrived in; a copy of the head, and
+    // the head after the block it was read from is gone, hold the same.
+    QFETCH(QByteArray, data);
+    QFETCH(int, pieceSize);
+    QFETCH(int, bufferSize);
+    web::ReplyHead copied;
+    std::string listed;
+    {
+        const std::string text = data.toStdString();
+        webtest::PieceSource source(text, std::size_t(pieceSize));
+        web::ReplyReader reader(source, std::size_t(bufferSize));
+        const web::ReplyHead head = reader.readHead();
+        for (const auto& [name, value] : head.headers)
+            listed.append(name).append("|").append(value).append("\n");
+        copied = head;
+    }
+    QTEST(bytes(listed), "headers");
+    std::string listedCopy;
+    for (const auto& [name, value] : copied.headers)
+        listedCopy.append(name).append("|").append(value).append("\n");
+    QCOMPARE(bytes(listedCopy), bytes(listed));
+    // find gives the first header of a name in any letter case.
+    for (const auto& [name, value] : copied.headers) {
+        const std::string upper =
+            QByteArray::fromStdString(std::string(name)).toUpper().toStdString();
+        const auto found = copied.find(upper);
+        QVERIFY(found);
+        for (const auto& [otherName, otherValue] : copied.headers)
+            if (web::equalsIgnoringCase(otherName, name)) {
+                QCOMPARE(bytes(std::string(*found)), bytes(std::string(otherValue)));
+                break;
+            }
+    }
+    QVERIFY(!copied.find("Not-There"));
 }
 
 void ReplyReaderTest::refusesReply_data() {

@@ -349,6 +349,123 @@ private slots:
         QVERIFY(!shown.memo.verticalScrollBar()->isVisible());
     }
 
+    // A large reply goes in piece by piece with the windows repainted between the pieces; the
+    // memo ends as one add-line leaves it: the same text, shown the same, the caret after the
+    // reply, nothing to undo but what the user types afterwards.
+    void largeReplyGoesInPieceByPiece_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("typedBefore"); // typed into the memo first; "reply:" adds one
+        QTest::addColumn<int>("pieceLength");
+        QTest::addColumn<bool>("shown"); // the field has its width
+        QTest::addColumn<int>("pauses"); // at least this many
+        const QByteArray lines = QByteArray::fromStdString(words(
+            {"<item>", "alpha\r\n", "\xea\xf0\xe5\xe4\xe8\xf2", "</item>\r\n", "12345"}, 20'000));
+        const QByteArray line = QByteArray::fromStdString(longLine(false, 20'000));
+        const QByteArray varied = QByteArray::fromStdString(variedWords(20'000));
+        QTest::newRow("CR LF lines") << lines << QString() << 1000 << true << 15;
+        QTest::newRow("CR LF lines after typed text") << lines << u"typed"_s << 1000 << true << 15;
+        QTest::newRow("CR LF lines after a reply")
+            << lines << u"reply:earlier"_s << 1000 << true << 15;
+        QTest::newRow("one repeating line") << line << QString() << 1000 << true << 15;
+        QTest::newRow("one varied line") << varied << QString() << 1000 << true << 15;
+        QTest::newRow("one varied line after typed text")
+            << varied << u"typed"_s << 1000 << true << 15;
+        QTest::newRow("one line, field not yet shown")
+            << varied << QString() << 1000 << false << 15;
+        QTest::newRow("no place to break")
+            << QByteArray(20'000, 'x') << QString() << 1000 << true << 15;
+        QTest::newRow("lone CRs and LFs")
+            << QByteArray::fromStdString(words({"a\r", "b\n", "\r\r", "\n\n", "word"}, 20'000))
+            << QString() << 1000 << true << 15;
+        // Pieces of 1000 characters: the pair at bytes 999 and 1000 is decoded as one.
+        QTest::newRow("a CR LF across a piece's end")
+            << QByteArray(999, 'a') + "\r\n" + QByteArray(5000, 'b') << QString() << 1000 << true
+            << 4;
+        QTest::newRow("a lone CR, then a CR LF across a piece's end")
+            << QByteArray(999, 'a') + "\r\r\n" + QByteArray(5000, 'b') << QString() << 1000 << true
+            << 4;
+        QTest::newRow("a line ending where a piece does")
+            << QByteArray(1000, 'a') + "\r\n" + QByteArray(5000, 'b') << QString() << 1000 << true
+            << 4;
+        QTest::newRow("a zero byte in the last piece")
+            << lines + QByteArray(1, '\0') + "never shown" << QString() << 1000 << true << 15;
+        QTest::newRow("a zero byte in the first piece")
+            << "before" + QByteArray(1, '\0') + lines << QString() << 1000 << false << 0;
+        QTest::newRow("long repeating line cut inside its pieces")
+            << QByteArray::fromStdString(longLine(false, 300'000)) << QString() << 100'000 << true
+            << 2;
+        QTest::newRow("long line cut inside its pieces")
+            << QByteArray::fromStdString(variedWords(300'000)) << QString() << 100'000 << true << 2;
+    }
+    void largeReplyGoesInPieceByPiece() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, typedBefore);
+        QFETCH(int, pieceLength);
+        QFETCH(bool, shown);
+        QFETCH(int, pauses);
+        Memo memo;
+        setUpLikeMemo1(memo);
+        if (shown)
+            memo.show();
+        if (typedBefore.startsWith(u"reply:"_s))
+            memo.addLine(typedBefore.sliced(6).toStdString());
+        else
+            QTest::keyClicks(&memo, typedBefore);
+        const QString before = memo.memoText();
+        memo.setPieceLength(pieceLength);
+        int paused = 0;
+        qsizetype shownSoFar = before.size();
+        bool growing = true;
+        const QString expected = text::memotext::addLine(before, reply.toStdString());
+        memo.setBetweenPieces([&] {
+            ++paused;
+            // What is in so far is the start of the whole; it grows with every piece.
+            const QString now = memo.memoText();
+            growing = growing && now.size() > shownSoFar && expected.startsWith(now);
+            shownSoFar = now.size();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        std::string bytes = reply.toStdString();
+        memo.addLineReleasing(bytes);
+        QVERIFY(bytes.empty());
+        // The reply cannot be undone.
+        QVERIFY(!memo.document()->isUndoAvailable());
+        QVERIFY2(paused >= pauses, qPrintable(QString::number(paused)));
+        QVERIFY(growing);
+        if (!shown)
+            memo.show();
+        const QString text = memo.memoText();
+        QCOMPARE(text, expected);
+        QCOMPARE(shownLines(memo), shownByPlainField(text));
+        QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+        QVERIFY(!memo.textCursor().hasSelection());
+        QVERIFY(memo.lastLineEmpty() == text.endsWith(u"\r\n"_s) || text.isEmpty());
+        // What is typed after it can be undone, back to the whole reply.
+        memo.activateWindow();
+        QApplication::setActiveWindow(&memo);
+        memo.setFocus();
+        QTest::keyClicks(&memo, u"after"_s);
+        QCOMPARE(memo.memoText(), text + u"after"_s);
+        for (int i = 0; i < 10 && memo.document()->isUndoAvailable(); ++i)
+            memo.undo();
+        QCOMPARE(memo.memoText(), text);
+    }
+
+    // The same reply put in whole and in pieces gives the same memo, in text and in lines.
+    void piecesAddUpToTheWhole() {
+        const std::string reply = variedWords(30'000) + "\r\n" + variedWords(3'000) + "\r\n";
+        ShownMemo whole;
+        whole.memo.addLine(reply);
+        ShownMemo pieces;
+        pieces.memo.setPieceLength(700);
+        pieces.memo.setBetweenPieces([] {});
+        pieces.memo.addLine(reply);
+        pieces.memo.addLine(reply);
+        whole.memo.addLine(reply);
+        QCOMPARE(pieces.memo.memoText(), whole.memo.memoText());
+        QCOMPARE(shownLines(pieces.memo), shownLines(whole.memo));
+    }
+
     void enterStartsANewLineAndTabLeaves() {
         QWidget window;
         auto* memo = new Memo(&window);
