@@ -2,9 +2,11 @@
 #include "MessageBoxes.h"
 
 #include "OffTaskbar.h"
+#include "Restore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
@@ -18,6 +20,33 @@ constexpr int kCaptionRoom = 120;
 
 // The boxes' own button text, whatever a translation of Qt's standard buttons says.
 const char* const kOk = "OK";
+
+// A box holds every other window of the program until it is answered, and has no taskbar entry:
+// minimised, nothing would lead back to it. So it comes back at once, on top and active.
+class StaysShown final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            auto* box = static_cast<QWidget*>(watched);
+            if (box->windowState() & Qt::WindowMinimized)
+                // After the window manager has finished minimising it.
+                QMetaObject::invokeMethod(
+                    box,
+                    [box] {
+                        if (!box->isVisible())
+                            return;
+                        bringBackFromMinimised(*box);
+                        box->raise();
+                        box->activateWindow();
+                    },
+                    Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 
 void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, bool offTaskbar) {
     QMessageBox box(icon, title, text, QMessageBox::Ok);
@@ -33,6 +62,8 @@ void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, 
             grid->rowCount(), 0, 1, grid->columnCount());
     if (offTaskbar)
         keepBoxOffTaskbar(&box, QApplication::activeWindow());
+    StaysShown staysShown;
+    box.installEventFilter(&staysShown);
     box.exec();
 }
 
