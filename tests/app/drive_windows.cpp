@@ -1,8 +1,9 @@
-// Starts the agent as main() does, with the settings of the environment, and runs the commands
-// that open its windows as a script asks on standard input, one line each, so that a test can
-// minimise a window through the window manager and then use the command that shows it:
+// Starts the agent as main() does, with the settings of the environment (the digest included), and
+// runs the commands that open its windows as a script asks on standard input, one line each, so
+// that a test can minimise a window through the window manager and then use the command that shows
+// it:
 //   open account|author|settings|addons   the command of the window that opens it
-//   state account|author|settings|addons  nothing: only the answer
+//   state login|account|author|settings|addons  nothing: only the answer
 //   error                                  a command that fails: the error box
 //   feed                                   the account window's "XML" command
 // After each line it prints the X window id (0 where there is none) and the window's state, or
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <unistd.h>
 
@@ -36,6 +38,8 @@ QString stateOf(QWidget* window) {
     words << (window->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden"));
     if (window->isMinimized())
         words << QStringLiteral("minimised");
+    if (window->windowHandle() && window->windowHandle()->isExposed())
+        words << QStringLiteral("exposed");
     if (window->isActiveWindow())
         words << QStringLiteral("active");
     return words.join(QLatin1Char(' '));
@@ -89,8 +93,8 @@ void answer(Shell& shell, const QString& line) {
     } else if (line == QLatin1String("feed")) {
         click(shell.form(FormId::Account), "Button3");
         const auto* memo = shell.form(FormId::Account)->findChild<QPlainTextEdit*>("Memo1");
-        say(QStringLiteral("memo ") +
-            (memo ? memo->toPlainText().section(QLatin1Char('\n'), -1) : QString()));
+        const QString text = memo ? memo->toPlainText().trimmed() : QString();
+        say(QStringLiteral("memo ") + text.section(QLatin1Char('\n'), -1).trimmed());
         say(QStringLiteral("done"));
         return;
     }
@@ -104,9 +108,13 @@ void answer(Shell& shell, const QString& line) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QtMessageBoxes boxes;
+    // A test's digest, as the agent's main() takes it out of the environment.
+    std::optional<QString> passwordDigest;
+    if (qEnvironmentVariableIsSet("KVILON_PASSWORD_MD5"))
+        passwordDigest = qEnvironmentVariable("KVILON_PASSWORD_MD5");
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
-    return runAgent(app, boxes, settings::SettingsInput::fromProcess(nullptr, std::nullopt),
+    return runAgent(app, boxes, settings::SettingsInput::fromProcess(nullptr, passwordDigest),
                     [&](Shell& shell) {
                         QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
                             char buffer[256];

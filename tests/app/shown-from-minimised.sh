@@ -14,13 +14,19 @@ command -v "$wm" >/dev/null || { echo "SKIP: $wm is not installed"; exit 77; }
 for tool in Xvfb xprop xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+if [ -z "${KVILON_OWN_BUS:-}" ]; then
+  # A session bus of the test's own (xfwm4 reads its settings through it), which ends with the
+  # command it runs, and with it whatever it started; none is started behind the test's back.
+  command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is not installed"; exit 77; }
+  exec dbus-run-session -- env KVILON_OWN_BUS=1 "$0" "$@"
+fi
 work=$(mktemp -d)
 pids=()
 stop() {
   exec 4>&- || true
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
+  rm -rf "$work" 2>/dev/null || true
 }
 trap stop EXIT
 fail() {
