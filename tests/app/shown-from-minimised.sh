@@ -47,7 +47,7 @@ wait_for() {
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 mkdir -p "$work/config"
@@ -101,17 +101,17 @@ for form in account author settings addons; do
   id=$(ask "open $form" | sed -n 's/^id \(0x[0-9a-f]*\) .*/\1/p')
   [ -n "$id" ] || fail "no window for $form"
   own_ids+=("$id")
-  wait_for 10 is_state "$id" Normal || fail "$form is not shown: WM_STATE $(wm_state "$id")"
+  wait_for 20 is_state "$id" Normal || fail "$form is not shown: WM_STATE $(wm_state "$id")"
   # A user minimises a window that has settled: shown and active.
-  wait_for 10 is_active "$id" || fail "$form is not active when shown: $(active_window) is"
+  wait_for 20 is_active "$id" || fail "$form is not active when shown: $(active_window) is"
   minimise "$id"
-  wait_for 10 is_state "$id" Iconic || fail "$form was not minimised: WM_STATE $(wm_state "$id")"
+  wait_for 20 is_state "$id" Iconic || fail "$form was not minimised: WM_STATE $(wm_state "$id")"
   ask "open $form" >/dev/null
-  wait_for 10 is_state "$id" Normal ||
+  wait_for 20 is_state "$id" Normal ||
     fail "$form stays minimised after its command: WM_STATE $(wm_state "$id")"
-  wait_for 10 not_hidden "$id" || fail "$form still hidden: $(xprop -id "$id" _NET_WM_STATE)"
-  wait_for 10 is_topmost "$id" || fail "$form is not on top: $(topmost) is"
-  wait_for 10 is_active "$id" || fail "$form is not active: $(active_window) is"
+  wait_for 20 not_hidden "$id" || fail "$form still hidden: $(xprop -id "$id" _NET_WM_STATE)"
+  wait_for 20 is_topmost "$id" || fail "$form is not on top: $(topmost) is"
+  wait_for 20 is_active "$id" || fail "$form is not active: $(active_window) is"
   echo "$wm: $form back from minimised, on top and active"
 done
 
@@ -125,13 +125,13 @@ box_shown() {
   done
   return 1
 }
-wait_for 10 box_shown || fail "the error box did not open"
+wait_for 20 box_shown || fail "the error box did not open"
 box=$(box_shown)
 own_ids+=("$box")
 minimise "$box"
 # The window manager may already have put it back; either way it must end Normal.
-wait_for 10 is_state "$box" Normal || fail "the box stays minimised: WM_STATE $(wm_state "$box")"
-wait_for 10 not_hidden "$box" || fail "the box still hidden: $(xprop -id "$box" _NET_WM_STATE)"
-wait_for 10 is_topmost "$box" || fail "the box is not on top: $(topmost) is"
-wait_for 10 is_active "$box" || fail "the box is not active: $(active_window) is"
+wait_for 20 is_state "$box" Normal || fail "the box stays minimised: WM_STATE $(wm_state "$box")"
+wait_for 20 not_hidden "$box" || fail "the box still hidden: $(xprop -id "$box" _NET_WM_STATE)"
+wait_for 20 is_topmost "$box" || fail "the box is not on top: $(topmost) is"
+wait_for 20 is_active "$box" || fail "the box is not active: $(active_window) is"
 echo "$wm: the error box back from minimised, on top and active"

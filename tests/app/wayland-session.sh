@@ -39,8 +39,11 @@ wait_for() {
 unset DISPLAY
 export XDG_RUNTIME_DIR="$work"
 socket=kvilon-test
+# --debug lets any client take a screenshot, needed only for the picture.
+debug=()
+[ -z "${SCREENSHOT:-}" ] || debug=(--debug)
 weston --backend=headless-backend.so --use-pixman --width=1024 --height=600 --idle-time=0 \
-  --socket="$socket" --debug >"$work/weston.log" 2>&1 &
+  --socket="$socket" "${debug[@]}" >"$work/weston.log" 2>&1 &
 pids+=($!)
 wait_for 15 test -S "$work/$socket" || fail "weston did not start: $(cat "$work/weston.log")"
 export WAYLAND_DISPLAY=$socket
