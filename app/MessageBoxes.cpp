@@ -2,10 +2,13 @@
 #include "MessageBoxes.h"
 
 #include "OffTaskbar.h"
+#include "Restore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <algorithm>
@@ -18,6 +21,34 @@ constexpr int kCaptionRoom = 120;
 
 // The boxes' own button text, whatever a translation of Qt's standard buttons says.
 const char* const kOk = "OK";
+const char* const kStopIconName = "Ошибка";
+
+// A box holds every other window of the program until it is answered, and has no taskbar entry:
+// minimised, nothing would lead back to it. So it comes back at once, on top and active.
+class StaysShown final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            auto* box = static_cast<QWidget*>(watched);
+            if (box->windowState() & Qt::WindowMinimized)
+                // After the window manager has finished minimising it.
+                QMetaObject::invokeMethod(
+                    box,
+                    [box] {
+                        if (!box->isVisible())
+                            return;
+                        bringBackFromMinimised(*box);
+                        box->raise();
+                        box->activateWindow();
+                    },
+                    Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 
 void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, bool offTaskbar) {
     QMessageBox box(icon, title, text, QMessageBox::Ok);
@@ -31,8 +62,14 @@ void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, 
         grid->addItem(
             new QSpacerItem(minimumBoxWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
             grid->rowCount(), 0, 1, grid->columnCount());
+    // A screen reader names the stop icon too; Qt leaves its picture without a name.
+    if (icon == QMessageBox::Critical)
+        if (auto* picture = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+            picture->setAccessibleName(QString::fromUtf8(kStopIconName));
     if (offTaskbar)
         keepBoxOffTaskbar(&box, QApplication::activeWindow());
+    StaysShown staysShown;
+    box.installEventFilter(&staysShown);
     box.exec();
 }
 

@@ -8,6 +8,7 @@
 #include "OffTaskbar.h"
 #include "OffThreadWait.h"
 #include "Placement.h"
+#include "Restore.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -107,6 +108,7 @@ void Shell::showForm(FormId id) {
     if (placed_.insert(window).second)
         placeForFirstShow(window);
     window->show();
+    bringBackFromMinimised(*window);
     window->raise();
     activate_(*window);
 }

@@ -34,7 +34,8 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {FormId::Login, nullptr, QAccessible::Window, "Kvilon агент (1.0)"},
+    // The two windows share their caption; a screen reader tells them apart by their names.
+    {FormId::Login, nullptr, QAccessible::Window, "Kvilon агент (1.0) — вход"},
     {FormId::Login, "Edit1", QAccessible::EditableText, "Логин"},
     {FormId::Login, "BitBtn1", QAccessible::Button, "Вход"},
     {FormId::Login, "Edit2", QAccessible::EditableText, "Пароль"},
@@ -42,7 +43,7 @@ const Row kRows[] = {
     {FormId::Login, "StaticText2", QAccessible::Link, "Регистрация на kvilon"},
     {FormId::Login, "fon", QAccessible::Graphic, "Баннер Kvilon",
      "Логотип Kvilon; слова «Логин» и «Пароль» перед полями ввода"},
-    {FormId::Account, nullptr, QAccessible::Window, "Kvilon агент (1.0)"},
+    {FormId::Account, nullptr, QAccessible::Window, "Kvilon агент (1.0) — аккаунт"},
     {FormId::Account, "fon", QAccessible::Graphic, "Баннер Kvilon", "Логотип Kvilon"},
     {FormId::Account, "Button1", QAccessible::Button, "В аккаунт"},
     {FormId::Account, "Button2", QAccessible::Button, "Настройки"},

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -113,6 +114,45 @@ private slots:
         for (QWidget* window : QApplication::topLevelWidgets())
             accountWindows += qobject_cast<TForm2*>(window) != nullptr;
         QCOMPARE(accountWindows, 1);
+    }
+
+    // The four windows without a taskbar entry of their own: minimised, the command that shows
+    // one brings it back to the state it had, on top and active.
+    void showingAMinimisedWindowBringsItBack_data() {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<bool>("maximised");
+        for (auto [id, name] : {std::pair{FormId::Account, "account"},
+                                {FormId::Author, "author"},
+                                {FormId::Settings, "settings"},
+                                {FormId::Addons, "add-ons"}}) {
+            QTest::addRow("%s", name) << int(id) << false;
+            QTest::addRow("%s, maximised", name) << int(id) << true;
+        }
+    }
+    void showingAMinimisedWindowBringsItBack() {
+        QFETCH(int, form);
+        QFETCH(bool, maximised);
+        RecordingBoxes boxes;
+        Shell shell(Settings{}, boxes, activateWithoutWindowManager);
+        QWidget* window = shell.form(FormId(form));
+        Qt::WindowStates before;
+        Qt::WindowStates after;
+        bool active = false;
+        runLoop(shell, [&] {
+            shell.showForm(FormId(form));
+            if (maximised)
+                window->showMaximized();
+            window->setWindowState(window->windowState() | Qt::WindowMinimized);
+            before = window->windowState();
+            shell.showForm(FormId(form));
+            after = window->windowState();
+            active = QApplication::activeWindow() == window;
+            shell.endProgram();
+        });
+        QVERIFY(before & Qt::WindowMinimized);
+        QVERIFY(!(after & Qt::WindowMinimized));
+        QCOMPARE(bool(after & Qt::WindowMaximized), maximised);
+        QVERIFY(active);
     }
 
     void closingAnotherWindowHidesItAndKeepsItsPlace() {
@@ -370,6 +410,8 @@ private slots:
         QString title;
         int icon = -1;
         int buttons = 0;
+        QString iconName;
+        bool backFromMinimised = false;
         QTimer::singleShot(50, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
@@ -378,7 +420,16 @@ private slots:
             title = box->windowTitle();
             icon = box->icon();
             buttons = int(box->buttons().size());
-            QTest::keyClick(box, Qt::Key(key));
+            if (auto* picture = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+                iconName = picture->accessibleName();
+            // Minimised, the box comes back by itself before the user answers it.
+            box->showMinimized();
+            QTimer::singleShot(50, [&, box] {
+                if (QApplication::activeModalWidget() != box)
+                    return;
+                backFromMinimised = !box->isMinimized();
+                QTest::keyClick(box, Qt::Key(key));
+            });
         });
         QTimer::singleShot(5000, [] {
             if (QWidget* box = QApplication::activeModalWidget())
@@ -392,6 +443,9 @@ private slots:
         QCOMPARE(title, kApplicationTitle);
         QCOMPARE(icon, error ? int(QMessageBox::Critical) : int(QMessageBox::NoIcon));
         QCOMPARE(buttons, 1);
+        if (error)
+            QCOMPARE(iconName, QStringLiteral("Ошибка"));
+        QVERIFY(backFromMinimised);
     }
 };
 

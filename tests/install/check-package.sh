@@ -15,7 +15,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(dpkg-deb -f "$deb" Version)" = 1.0 ] || fail "version: $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in 'libqt6widgets6' 'libqt6gui6' 'libpsl5' 'fonts-wine | fonts-liberation' \
-              'qt6-translations-l10n' 'xdg-utils' 'libqt6keychain1' 'libsecret-1-0'; do
+              'qt6-translations-l10n' 'xdg-utils' 'libqt6keychain1' 'libsecret-1-0' \
+              'qt6-wayland'; do
   grep -q -F -- "$needed" <<<"$depends" || fail "Depends lacks '$needed': $depends"
 done
 # Every entry of the list kept by hand reaches the package as it is written there.
