@@ -1,7 +1,8 @@
 // The real agent against the real stand-in service (scripts/stand-in-service), configured the
 // way ./run configures it, through the environment: the account window's feed for the demo
 // account, the refusal for a wrong digest, and the add-ons window's digest from the stand-in's
-// digest page.
+// digest page. The stand-in ends with this test however the test ends: the kernel ends it when
+// the test dies (Linux), and it ends by itself once its parent is gone.
 #include "Memo.h"
 #include "OffscreenActivation.h"
 #include "RecordingBoxes.h"
@@ -17,6 +18,11 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -36,6 +42,11 @@ private slots:
         standIn_.setProgram(python);
         standIn_.setArguments({QStringLiteral(KVILON_STAND_IN)});
         standIn_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+        // Otherwise a test that dies leaves the stand-in holding the test's output open, and
+        // whatever reads that output waits for it.
+        standIn_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
         standIn_.start();
         QVERIFY(standIn_.waitForStarted(10000));
         for (int i = 0; i < 100 && !standIn_.canReadLine(); ++i)
