@@ -66,11 +66,9 @@ CookieStore::Request::Request(std::string_view requestHost, std::string_view req
       defaultPath(defaultCookiePath(pathOf(requestTarget))) {}
 
 bool CookieStore::isPublicSuffix(const std::string& domain) {
-    if (domain != lastAskedDomain_ || lastAskedDomain_.empty()) {
-        lastAskedDomain_ = domain;
-        lastAskedIsPublicSuffix_ = psl_is_public_suffix(psl_builtin(), domain.c_str()) != 0;
-    }
-    return lastAskedIsPublicSuffix_;
+    if (!lastSuffixAnswer_ || lastSuffixAnswer_->domain != domain)
+        lastSuffixAnswer_ = {domain, psl_is_public_suffix(psl_builtin(), domain.c_str()) != 0};
+    return lastSuffixAnswer_->isPublicSuffix;
 }
 
 void CookieStore::store(std::string_view setCookie, std::string_view requestHost,

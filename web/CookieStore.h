@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -164,8 +165,11 @@ private:
     // The last Domain attribute asked about and the answer: a reply's cookies mostly name the
     // same domain, and the public-suffix list is not asked again for each.
     bool isPublicSuffix(const std::string& domain);
-    std::string lastAskedDomain_;
-    bool lastAskedIsPublicSuffix_ = false;
+    struct SuffixAnswer {
+        std::string domain;
+        bool isPublicSuffix;
+    };
+    std::optional<SuffixAnswer> lastSuffixAnswer_;
 };
 
 // The host as cookies know it: lower case, without trailing dots. Cookies are stored for it and
