@@ -18,10 +18,11 @@ inline std::string asciiLowerCase(std::string_view text) {
     return lower;
 }
 
+// Most names arrive in the letter case they are compared with, so equal bytes are tried first.
 inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return asciiLower(x) == asciiLower(y);
-           });
+    return a.size() == b.size() &&
+           (a == b || std::equal(a.begin(), a.end(), b.begin(),
+                                 [](char x, char y) { return asciiLower(x) == asciiLower(y); }));
 }
 
 inline bool containsIgnoringCase(std::string_view text, std::string_view part) {

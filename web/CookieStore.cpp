@@ -7,6 +7,7 @@
 #include <libpsl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -25,10 +26,6 @@ bool isIpAddress(std::string_view host) {
     in_addr v4;
     return host.find(':') != std::string_view::npos ||
            inet_pton(AF_INET, std::string(host).c_str(), &v4) == 1;
-}
-
-bool isPublicSuffix(const std::string& domain) {
-    return psl_is_public_suffix(psl_builtin(), domain.c_str()) != 0;
 }
 
 std::string_view pathOf(std::string_view target) {
@@ -64,8 +61,22 @@ std::string defaultCookiePath(std::string_view requestPath) {
     return std::string(requestPath.substr(0, lastSlash));
 }
 
+CookieStore::Request::Request(std::string_view requestHost, std::string_view requestTarget)
+    : host(cookieHost(requestHost)), namedHost(asciiLowerCase(requestHost)),
+      defaultPath(defaultCookiePath(pathOf(requestTarget))) {}
+
+bool CookieStore::isPublicSuffix(const std::string& domain) {
+    if (!lastSuffixAnswer_ || lastSuffixAnswer_->domain != domain)
+        lastSuffixAnswer_ = {domain, psl_is_public_suffix(psl_builtin(), domain.c_str()) != 0};
+    return lastSuffixAnswer_->isPublicSuffix;
+}
+
 void CookieStore::store(std::string_view setCookie, std::string_view requestHost,
                         std::string_view requestTarget, Clock::time_point now) {
+    store(setCookie, Request(requestHost, requestTarget), now);
+}
+
+void CookieStore::store(std::string_view setCookie, const Request& request, Clock::time_point now) {
     const std::optional<SetCookieView> parsed = parseSetCookieView(setCookie);
     if (!parsed)
         return;
@@ -77,39 +88,32 @@ void CookieStore::store(std::string_view setCookie, std::string_view requestHost
     cookie.persistent = expiry.has_value();
     cookie.expiry = expiry.value_or(cookieTimeNever());
 
-    const std::string host = cookieHost(requestHost);
     std::string domain;
     if (!parsed->domain.empty()) {
         // The attribute has to fit the host as the request named it, trailing dots included:
         // "example.org." does not fit "www.example.org". Only the public-suffix list is asked
         // without them, since "co.uk." is the suffix "co.uk" all the same.
-        const std::string namedHost = asciiLowerCase(requestHost);
         const std::string named = asciiLowerCase(parsed->domain);
         domain = std::string(withoutTrailingDots(named));
         if (isPublicSuffix(domain)) {
-            if (named != namedHost)
+            if (named != request.namedHost)
                 return;
             domain.clear();
-        } else if (domain.empty() || !domainMatches(namedHost, named)) {
+        } else if (domain.empty() || !domainMatches(request.namedHost, named)) {
             return;
         }
     }
     cookie.hostOnly = domain.empty();
-    cookie.domain = domain.empty() ? std::string_view(host) : std::string_view(domain);
-    std::string defaultPath;
-    if (parsed->path.empty()) {
-        defaultPath = defaultCookiePath(pathOf(requestTarget));
-        cookie.path = defaultPath;
-    } else {
-        cookie.path = parsed->path;
-    }
+    cookie.domain = domain.empty() ? std::string_view(request.host) : std::string_view(domain);
+    cookie.path = parsed->path.empty() ? std::string_view(request.defaultPath) : parsed->path;
     keep(cookie, now);
 }
 
+namespace {
+
 // FNV-1a over the name, a separator and the path. A peer could choose names that collide, but a
 // domain holds at most kMaxCookiesPerDomain of them, so a collision costs little.
-CookieStore::NameAndPath::NameAndPath(std::string_view cookieName, std::string_view cookiePath)
-    : name(cookieName), path(cookiePath) {
+std::size_t nameAndPathHash(std::string_view name, std::string_view path) {
     std::uint64_t value = 0xcbf29ce484222325ull;
     const auto add = [&value](std::string_view text) {
         for (const char c : text)
@@ -118,17 +122,84 @@ CookieStore::NameAndPath::NameAndPath(std::string_view cookieName, std::string_v
     add(name);
     value = (value ^ 0x100) * 0x100000001b3ull;
     add(path);
-    hash = static_cast<std::size_t>(value);
+    return static_cast<std::size_t>(value);
+}
+
+} // namespace
+
+const CookieStore::Members::iterator*
+CookieStore::NameIndex::find(std::size_t hash, std::string_view name, std::string_view path) const {
+    if (slots_.empty())
+        return nullptr;
+    for (std::size_t at = home(hash);; at = (at + 1) & (slots_.size() - 1)) {
+        const Slot& slot = slots_[at];
+        if (!slot.used)
+            return nullptr;
+        if (slot.hash == hash && slot.member->cookie->name == name &&
+            slot.member->cookie->path == path)
+            return &slot.member;
+    }
+}
+
+void CookieStore::NameIndex::insert(Members::iterator member) {
+    if (2 * (used_ + 1) > slots_.size())
+        grow();
+    std::size_t at = home(member->hash);
+    while (slots_[at].used)
+        at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = {member, member->hash, true};
+    ++used_;
+}
+
+// Empties the member's slot and moves later ones of the same run back into the gap, each as far
+// as its home slot allows, so that every member stays reachable from its home without markers.
+void CookieStore::NameIndex::erase(Members::iterator member) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t gap = home(member->hash);
+    while (slots_[gap].member != member)
+        gap = (gap + 1) & mask;
+    for (std::size_t at = (gap + 1) & mask; slots_[at].used; at = (at + 1) & mask) {
+        // Whether the gap lies between this member's home and where it is now.
+        const std::size_t fromHome = (at - home(slots_[at].hash)) & mask;
+        if (fromHome >= ((at - gap) & mask)) {
+            slots_[gap] = slots_[at];
+            gap = at;
+        }
+    }
+    slots_[gap] = Slot{};
+    --used_;
+}
+
+void CookieStore::NameIndex::grow() {
+    std::vector<Slot> old(slots_.empty() ? 8 : 2 * slots_.size());
+    old.swap(slots_);
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+    used_ = 0;
+    for (const Slot& slot : old)
+        if (slot.used)
+            insert(slot.member);
+}
+
+CookieStore::Domain* CookieStore::findDomain(std::string_view name) {
+    if (lastDomain_.entry == nullptr || lastDomain_.entry->first != name) {
+        const auto found = domains_.find(name);
+        if (found == domains_.end())
+            return nullptr;
+        lastDomain_.entry = &*found;
+    }
+    return &lastDomain_.entry->second;
 }
 
 // Removes one cookie from the store and from its domain's index, and the domain when it is left
 // with none. `domain` is the entry of domains_ that holds `at`.
-void CookieStore::erase(Domain& domain, std::list<Position>::iterator at) {
-    const Position cookie = *at;
-    domain.byName.erase(NameAndPath{cookie->name, cookie->path});
+void CookieStore::erase(Domain& domain, Members::iterator at) {
+    const Position cookie = at->cookie;
+    domain.byName.erase(at);
     domain.order.erase(at);
-    if (domain.order.empty())
+    if (domain.order.empty()) {
+        lastDomain_.entry = nullptr;
         domains_.erase(cookie->domain);
+    }
     cookies_.erase(cookie);
 }
 
@@ -136,18 +207,15 @@ void CookieStore::erase(Domain& domain, std::list<Position>::iterator at) {
 // through the index, so storing a cookie costs the same however full the store is.
 void CookieStore::keep(const Incoming& cookie, Clock::time_point now) {
     const bool expired = cookie.persistent && cookie.expiry <= now;
-    const NameAndPath key(cookie.name, cookie.path);
-    auto domainAt = domains_.find(cookie.domain);
-    if (domainAt != domains_.end()) {
-        Domain& domain = domainAt->second;
-        const auto old = domain.byName.find(key);
-        if (old != domain.byName.end()) {
+    const std::size_t hash = nameAndPathHash(cookie.name, cookie.path);
+    Domain* domain = findDomain(cookie.domain);
+    if (domain != nullptr) {
+        if (const Members::iterator* old = domain->byName.find(hash, cookie.name, cookie.path)) {
             if (expired) {
-                erase(domain, old->second);
+                erase(*domain, *old);
                 return;
             }
-            // The stored name, domain and path are equal and stay, since the index views them.
-            Cookie& stored = **old->second;
+            Cookie& stored = *(*old)->cookie;
             stored.value.assign(cookie.value);
             stored.hostOnly = cookie.hostOnly;
             stored.secureOnly = cookie.secureOnly;
@@ -158,31 +226,32 @@ void CookieStore::keep(const Incoming& cookie, Clock::time_point now) {
     }
     if (expired)
         return;
-    if (domainAt != domains_.end() && domainAt->second.order.size() == kMaxCookiesPerDomain) {
+    if (domain != nullptr && domain->order.size() == kMaxCookiesPerDomain) {
         // A full domain gives up its oldest for the new cookie: its place in the store and in
-        // its domain moves to the end, and its strings and index entry are reused as they are,
-        // so a peer that keeps setting new cookies costs no allocation.
-        Domain& domain = domainAt->second;
-        const auto orderAt = domain.order.begin();
-        const Position reused = *orderAt;
-        auto indexEntry = domain.byName.extract(NameAndPath(reused->name, reused->path));
-        reused->name.assign(cookie.name);
-        reused->value.assign(cookie.value);
-        reused->path.assign(cookie.path);
-        reused->hostOnly = cookie.hostOnly;
-        reused->secureOnly = cookie.secureOnly;
-        reused->persistent = cookie.persistent;
-        reused->expiry = cookie.expiry;
-        reused->creation = nextCreation_++;
-        cookies_.splice(cookies_.end(), cookies_, reused);
-        domain.order.splice(domain.order.end(), domain.order, orderAt);
-        indexEntry.key() = NameAndPath(reused->name, reused->path);
-        domain.byName.insert(std::move(indexEntry));
+        // its domain moves to the end, and its strings and slots are reused as they are, so a
+        // peer that keeps setting new cookies costs no allocation.
+        const Members::iterator reused = domain->order.begin();
+        domain->byName.erase(reused);
+        Cookie& stored = *reused->cookie;
+        stored.name.assign(cookie.name);
+        stored.value.assign(cookie.value);
+        stored.path.assign(cookie.path);
+        stored.hostOnly = cookie.hostOnly;
+        stored.secureOnly = cookie.secureOnly;
+        stored.persistent = cookie.persistent;
+        stored.expiry = cookie.expiry;
+        stored.creation = nextCreation_++;
+        reused->hash = hash;
+        cookies_.splice(cookies_.end(), cookies_, reused->cookie);
+        domain->order.splice(domain->order.end(), domain->order, reused);
+        domain->byName.insert(reused);
         return;
     }
-    if (domainAt == domains_.end())
-        domainAt = domains_.try_emplace(std::string(cookie.domain)).first;
-    Domain& domain = domainAt->second;
+    if (domain == nullptr) {
+        auto& entry = *domains_.try_emplace(std::string(cookie.domain)).first;
+        lastDomain_.entry = &entry;
+        domain = &entry.second;
+    }
     Cookie& stored = cookies_.emplace_back();
     stored.name = cookie.name;
     stored.value = cookie.value;
@@ -193,12 +262,11 @@ void CookieStore::keep(const Incoming& cookie, Clock::time_point now) {
     stored.persistent = cookie.persistent;
     stored.expiry = cookie.expiry;
     stored.creation = nextCreation_++;
-    const Position position = std::prev(cookies_.end());
-    domain.order.push_back(position);
-    domain.byName.emplace(NameAndPath(stored.name, stored.path), std::prev(domain.order.end()));
+    domain->order.push_back({std::prev(cookies_.end()), hash});
+    domain->byName.insert(std::prev(domain->order.end()));
     // The domain just got a cookie, so erasing its oldest never removes the domain's entry.
-    if (domain.order.size() > kMaxCookiesPerDomain)
-        erase(domain, domain.order.begin());
+    if (domain->order.size() > kMaxCookiesPerDomain)
+        erase(*domain, domain->order.begin());
     if (cookies_.size() > kMaxCookies) {
         Domain& oldest = domains_.find(cookies_.front().domain)->second;
         erase(oldest, oldest.order.begin());
@@ -210,7 +278,8 @@ void CookieStore::dropExpired(Clock::time_point now) {
         const auto next = std::next(cookie);
         if (cookie->persistent && cookie->expiry <= now) {
             Domain& domain = domains_.find(cookie->domain)->second;
-            erase(domain, domain.byName.find(NameAndPath{cookie->name, cookie->path})->second);
+            erase(domain, *domain.byName.find(nameAndPathHash(cookie->name, cookie->path),
+                                              cookie->name, cookie->path));
         }
         cookie = next;
     }

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace web {
 
@@ -47,6 +50,20 @@ public:
     void store(std::string_view setCookie, std::string_view requestHost,
                std::string_view requestTarget, Clock::time_point now);
 
+    // What the store needs of a request, worked out once for every Set-Cookie value of its reply.
+    class Request {
+    public:
+        Request(std::string_view requestHost, std::string_view requestTarget);
+
+    private:
+        friend class CookieStore;
+        std::string host;      // as cookies know it: what host-only cookies are stored for
+        std::string namedHost; // lower case with its trailing dots: what a Domain attribute fits
+        std::string defaultPath;
+    };
+    // The same as above, for a request already read.
+    void store(std::string_view setCookie, const Request& request, Clock::time_point now);
+
     void dropExpired(Clock::time_point now);
 
     // The "Cookie" header value for a request: name=value pairs joined by "; ", longer paths first.
@@ -60,28 +77,56 @@ public:
 private:
     using Position = std::list<Cookie>::iterator;
 
-    // A cookie's name and path, viewing the stored cookie's own strings: a stored cookie's name,
-    // domain and path never change, only its value and attributes do.
-    // The hash is computed once and kept: the table compares and places entries by it without
-    // reading the strings again.
-    struct NameAndPath {
-        NameAndPath(std::string_view name, std::string_view path);
-        std::string_view name;
-        std::string_view path;
+    // A cookie in its domain's order, with the hash of its name and path. A stored cookie's name,
+    // domain and path never change while it is stored, only its value and attributes do.
+    struct Member {
+        Position cookie;
         std::size_t hash;
-        bool operator==(const NameAndPath& other) const {
-            return hash == other.hash && name == other.name && path == other.path;
-        }
     };
-    struct NameAndPathHash {
-        std::size_t operator()(const NameAndPath& key) const noexcept { return key.hash; }
+    using Members = std::list<Member>;
+
+    // A domain's cookies by name and path: linear probing in a table of a power of two slots,
+    // at most half of them used, so that a lookup nearly always looks at one slot or two. Each
+    // slot keeps the hash, and the strings are compared only when it is equal.
+    class NameIndex {
+    public:
+        // The member of this name and path; null when there is none.
+        const Members::iterator* find(std::size_t hash, std::string_view name,
+                                      std::string_view path) const;
+        // A member whose name and path the index does not hold yet.
+        void insert(Members::iterator member);
+        void erase(Members::iterator member);
+
+    private:
+        struct Slot {
+            Members::iterator member;
+            std::size_t hash = 0;
+            bool used = false;
+        };
+        // The slot a hash starts from: the top bits of its product with 2^64 divided by the
+        // golden ratio, which spreads even hashes that differ only in a few bits.
+        std::size_t home(std::size_t hash) const {
+            return static_cast<std::size_t>((std::uint64_t(hash) * 0x9E3779B97F4A7C15ull) >>
+                                            shift_);
+        }
+        void grow();
+        std::vector<Slot> slots_;
+        std::size_t used_ = 0;
+        unsigned shift_ = 64; // 64 less the bits of a slot number; unused while there are none
     };
     // The cookies of one domain: found by name and path, and in the order of first storing, so
     // that the oldest is the first.
     struct Domain {
-        std::list<Position> order;
-        std::unordered_map<NameAndPath, std::list<Position>::iterator, NameAndPathHash> byName;
+        Members order;
+        NameIndex byName;
     };
+    struct DomainHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view domain) const noexcept {
+            return std::hash<std::string_view>{}(domain);
+        }
+    };
+    using Domains = std::unordered_map<std::string, Domain, DomainHash, std::equal_to<>>;
 
     // A cookie as it arrives, viewing the Set-Cookie value and the request.
     struct Incoming {
@@ -96,17 +141,35 @@ private:
     };
 
     void keep(const Incoming& cookie, Clock::time_point now);
-    void erase(Domain& domain, std::list<Position>::iterator at);
+    void erase(Domain& domain, Members::iterator at);
+    Domain* findDomain(std::string_view name);
 
     std::list<Cookie> cookies_; // in the order of first storing
-    struct DomainHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view domain) const noexcept {
-            return std::hash<std::string_view>{}(domain);
-        }
-    };
-    std::unordered_map<std::string, Domain, DomainHash, std::equal_to<>> domains_;
+    Domains domains_;
     std::uint64_t nextCreation_ = 0;
+
+    // The domain found last, since a reply's cookies mostly go to one. The table's entries stay
+    // where they are as it grows and as the store moves; a move leaves the old store none.
+    class LastDomain {
+    public:
+        LastDomain() = default;
+        LastDomain(LastDomain&& other) noexcept : entry(std::exchange(other.entry, nullptr)) {}
+        LastDomain& operator=(LastDomain&& other) noexcept {
+            entry = std::exchange(other.entry, nullptr);
+            return *this;
+        }
+        Domains::value_type* entry = nullptr;
+    };
+    LastDomain lastDomain_;
+
+    // The last Domain attribute asked about and the answer: a reply's cookies mostly name the
+    // same domain, and the public-suffix list is not asked again for each.
+    bool isPublicSuffix(const std::string& domain);
+    struct SuffixAnswer {
+        std::string domain;
+        bool isPublicSuffix;
+    };
+    std::optional<SuffixAnswer> lastSuffixAnswer_;
 };
 
 // The host as cookies know it: lower case, without trailing dots. Cookies are stored for it and

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace web {
@@ -65,11 +66,32 @@ bool parseTime(std::string_view token, int& hour, int& minute, int& second) {
     return leadingNumber(rest.substr(1), 1, 2, second, rest);
 }
 
+bool isControlCharacter(unsigned char byte) {
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
+
+// Eight bytes at a time, since every cookie of a reply is looked at and nearly none has one: a
+// word with no byte below 0x20 and none equal to 0x7F has none, and a word with one (a tab,
+// mostly) is looked at byte by byte.
 bool hasControlCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && byte != '\t') || byte == 0x7F;
-    });
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        // A byte's high bit is set here when it is below 0x20 or is 0x7F (the usual "has a byte
+        // below n" and "has a zero byte" rules; a byte of 0x80 or more never counts).
+        const std::uint64_t belowSpace = (word - 0x20 * kOnes) & ~word & kHighBits;
+        const std::uint64_t del = word ^ (0x7F * kOnes);
+        const std::uint64_t isDel = (del - kOnes) & ~del & kHighBits;
+        if ((belowSpace | isDel) != 0 &&
+            std::any_of(text.begin() + at, text.begin() + at + 8,
+                        [](char c) { return isControlCharacter(static_cast<unsigned char>(c)); }))
+            return true;
+    }
+    return std::any_of(text.begin() + at, text.end(),
+                       [](char c) { return isControlCharacter(static_cast<unsigned char>(c)); });
 }
 
 // RFC 6265 section 5.2.2: an optional "-" and digits.
@@ -93,20 +115,24 @@ Clock::time_point cookieTimeNever() {
 }
 
 std::optional<SetCookieView> parseSetCookieView(std::string_view setCookie) {
+    // Every way out returns this one object, so that the cookie is read straight into the
+    // caller's place for it and not copied there at the end.
+    std::optional<SetCookieView> parsed;
     // A control character could end up inside our own request's Cookie header (RFC 6265bis
     // section 5.6 drops such cookies as a whole).
     if (setCookie.size() > kMaxSetCookieSize || hasControlCharacter(setCookie))
-        return std::nullopt;
+        return parsed;
     const auto firstSemicolon = setCookie.find(';');
     const std::string_view pair = setCookie.substr(0, firstSemicolon);
     const auto equals = pair.find('=');
     if (equals == std::string_view::npos)
-        return std::nullopt;
-    SetCookieView cookie;
-    cookie.name = trimSpaces(pair.substr(0, equals));
+        return parsed;
+    const std::string_view name = trimSpaces(pair.substr(0, equals));
+    if (name.empty())
+        return parsed;
+    SetCookieView& cookie = parsed.emplace();
+    cookie.name = name;
     cookie.value = trimSpaces(pair.substr(equals + 1));
-    if (cookie.name.empty())
-        return std::nullopt;
 
     std::string_view attributes = firstSemicolon == std::string_view::npos
                                       ? std::string_view{}
@@ -121,23 +147,33 @@ std::optional<SetCookieView> parseSetCookieView(std::string_view setCookie) {
         const std::string_view value = attributeEquals == std::string_view::npos
                                            ? std::string_view{}
                                            : trimSpaces(attribute.substr(attributeEquals + 1));
-        if (equalsIgnoringCase(name, "Expires")) {
-            Clock::time_point date;
-            if (parseCookieDate(value, date))
-                cookie.expires = date;
-        } else if (equalsIgnoringCase(name, "Max-Age")) {
-            if (const auto maxAge = parseMaxAge(value))
-                cookie.maxAge = maxAge;
-        } else if (equalsIgnoringCase(name, "Domain")) {
-            if (!value.empty())
-                cookie.domain = value.front() == '.' ? value.substr(1) : value;
-        } else if (equalsIgnoringCase(name, "Path")) {
-            cookie.path = value.starts_with('/') ? value : std::string_view();
-        } else if (equalsIgnoringCase(name, "Secure")) {
-            cookie.secure = true;
+        // The name's length picks the one or two attributes it can be.
+        switch (name.size()) {
+        case 4:
+            if (equalsIgnoringCase(name, "Path"))
+                cookie.path = value.starts_with('/') ? value : std::string_view();
+            break;
+        case 6:
+            if (equalsIgnoringCase(name, "Domain")) {
+                if (!value.empty())
+                    cookie.domain = value.front() == '.' ? value.substr(1) : value;
+            } else if (equalsIgnoringCase(name, "Secure")) {
+                cookie.secure = true;
+            }
+            break;
+        case 7:
+            if (equalsIgnoringCase(name, "Expires")) {
+                Clock::time_point date;
+                if (parseCookieDate(value, date))
+                    cookie.expires = date;
+            } else if (equalsIgnoringCase(name, "Max-Age")) {
+                if (const auto maxAge = parseMaxAge(value))
+                    cookie.maxAge = maxAge;
+            }
+            break;
         }
     }
-    return cookie;
+    return parsed;
 }
 
 std::optional<SetCookie> parseSetCookie(std::string_view setCookie) {

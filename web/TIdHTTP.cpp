@@ -158,10 +158,11 @@ void TIdHTTP::State::storeCookies(const web::ReplyHead& head, const web::Address
     if (!settings.AllowCookies)
         return;
     const auto now = web::CookieStore::Clock::now();
+    const web::CookieStore::Request request(address.host, address.target);
     for (const auto& [name, value] : head.headers)
         if (web::equalsIgnoringCase(name, "Set-Cookie") ||
             web::equalsIgnoringCase(name, "Set-Cookie2"))
-            cookies.store(value, address.host, address.target, now);
+            cookies.store(value, request, now);
 }
 
 TIdHTTP::TIdHTTP() : state_(std::make_unique<State>()) {}

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -58,6 +60,52 @@ struct Case {
     const char* header; // sent to h0.test, path "/"
 };
 
+// The store written the plain way: one list in the order of first storing, searched from end to
+// end for every cookie, with the same limits. What the store's index finds has to agree with it.
+class PlainStore {
+public:
+    void store(const std::string& domain, const std::string& name, const std::string& path,
+               const std::string& value, bool expired) {
+        const auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const Entry& entry) {
+            return entry.domain == domain && entry.name == name && entry.path == path;
+        });
+        if (same != cookies_.end()) {
+            if (expired)
+                cookies_.erase(same);
+            else
+                same->value = value;
+            return;
+        }
+        if (expired)
+            return;
+        const auto ofDomain = [&](const Entry& entry) { return entry.domain == domain; };
+        if (std::count_if(cookies_.begin(), cookies_.end(), ofDomain) == 50)
+            cookies_.erase(std::find_if(cookies_.begin(), cookies_.end(), ofDomain));
+        cookies_.push_back({domain, name, path, value});
+        if (cookies_.size() > 3000)
+            cookies_.erase(cookies_.begin());
+    }
+    std::vector<std::string> listing() const {
+        std::vector<std::string> lines;
+        for (const Entry& entry : cookies_)
+            lines.push_back(entry.domain + " " + entry.name + "=" + entry.value + " " + entry.path);
+        return lines;
+    }
+
+private:
+    struct Entry {
+        std::string domain, name, path, value;
+    };
+    std::vector<Entry> cookies_;
+};
+
+std::vector<std::string> listingWithPaths(const web::CookieStore& cookies) {
+    std::vector<std::string> lines;
+    for (const auto& cookie : cookies.cookies())
+        lines.push_back(cookie.domain + " " + cookie.name + "=" + cookie.value + " " + cookie.path);
+    return lines;
+}
+
 } // namespace
 
 class CookieOrderTest : public QObject {
@@ -67,6 +115,7 @@ private slots:
     void keepsOrderAndLimits();
     void perDomainCountsStayWithinLimit();
     void movedStoreKeepsFindingCookies();
+    void agreesWithAPlainList();
 };
 
 void CookieOrderTest::keepsOrderAndLimits() {
@@ -239,6 +288,51 @@ void CookieOrderTest::movedStoreKeepsFindingCookies() {
     QCOMPARE(assigned.cookies().size(), std::size_t(49));
     QCOMPARE(assigned.cookies().front().name, std::string("c2"));
     QCOMPARE(bytes(assigned.headerFor(host(1), "/", kNow)), QByteArray());
+}
+
+void CookieOrderTest::agreesWithAPlainList() {
+    // Long runs of storing, replacing and deleting through one store and through the plain list,
+    // compared step by step: a cookie the index loses or finds twice, or a domain it keeps
+    // after its last cookie went, shows as a difference. The names of a run share most of their
+    // letters, so their hashes crowd the same slots.
+    struct Run {
+        const char* name;
+        int hosts;
+        int names;
+        int paths;
+        int deleteEvery; // every n-th step deletes with Max-Age=0; 0 for never
+        int steps;
+        int compareEvery; // steps between two comparisons, and after the last
+    };
+    const Run runs[] = {
+        {"one host, more names than a domain keeps", 1, 80, 1, 0, 3000, 1},
+        {"one host, names and paths, deleted now and then", 1, 40, 3, 4, 3000, 1},
+        {"one host, deleted often: the domain empties and comes back", 1, 6, 2, 2, 2000, 1},
+        {"a few hosts, their cookies in turns", 3, 60, 2, 7, 4000, 1},
+        {"more hosts than the store keeps in all", 70, 55, 1, 13, 8000, 97},
+    };
+    for (const Run& run : runs) {
+        web::CookieStore cookies;
+        PlainStore plain;
+        std::uint32_t random = 12345;
+        const auto next = [&random](int below) {
+            random = random * 1103515245u + 12345u;
+            return int((random >> 8) % std::uint32_t(below));
+        };
+        for (int step = 0; step < run.steps; ++step) {
+            const std::string domain = "h" + std::to_string(next(run.hosts)) + ".test";
+            const std::string name = "session-" + std::to_string(next(run.names));
+            const std::string path = "/p" + std::to_string(next(run.paths));
+            const std::string value = std::to_string(step);
+            const bool expired = run.deleteEvery != 0 && step % run.deleteEvery == 0;
+            cookies.store(name + "=" + value + "; Path=" + path + (expired ? "; Max-Age=0" : ""),
+                          domain, "/", kNow);
+            plain.store(domain, name, path, value, expired);
+            const bool compare = step % run.compareEvery == 0 || step == run.steps - 1;
+            if (compare && listingWithPaths(cookies) != plain.listing())
+                QFAIL(qPrintable(QString("%1: differs after step %2").arg(run.name).arg(step)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(CookieOrderTest)

@@ -47,6 +47,8 @@ private slots:
     void parses();
     void givesExpiry_data();
     void givesExpiry();
+    void controlCharacterAnywhere_data();
+    void controlCharacterAnywhere();
 };
 
 void SetCookieTest::parses_data() {
@@ -167,6 +169,44 @@ void SetCookieTest::givesExpiry() {
     else
         shown = QByteArray::number(secondsSinceEpoch(*expiry) - secondsSinceEpoch(kNow));
     QTEST(shown, "expiry");
+}
+
+void SetCookieTest::controlCharacterAnywhere_data() {
+    QTest::addColumn<QByteArray>("setCookie");
+    QTest::addColumn<bool>("ignored");
+
+    // One byte put in every place after the "=" of a 32-byte value, so that it falls at the
+    // start, the middle and the end of each eight-byte stretch and in the short rest. Control
+    // characters other than the tab make the whole value ignored; the tab, the space, the tilde
+    // and bytes of 0x80 and over do not.
+    struct Byte {
+        const char* name;
+        char byte;
+        bool ignored;
+    };
+    const Byte bytes[] = {
+        {"NUL", '\x00', true},       {"SOH", '\x01', true},       {"BS", '\x08', true},
+        {"LF", '\n', true},          {"US", '\x1f', true},        {"DEL", '\x7f', true},
+        {"tab", '\t', false},        {"space", ' ', false},       {"tilde", '~', false},
+        {"0x80", char(0x80), false}, {"0xff", char(0xff), false},
+    };
+    const QByteArray value = "a=vvvvvvvvvvvvvvvvvvvvv; Path=/x";
+    for (const Byte& b : bytes)
+        for (int at = 2; at < value.size(); ++at) {
+            QByteArray setCookie = value;
+            setCookie[at] = b.byte;
+            QTest::addRow("%s at %d", b.name, at) << setCookie << b.ignored;
+        }
+}
+
+void SetCookieTest::controlCharacterAnywhere() {
+    QFETCH(QByteArray, setCookie);
+    QFETCH(bool, ignored);
+    const std::string text = setCookie.toStdString();
+    QCOMPARE(!web::parseSetCookie(text).has_value(), ignored);
+    // And with the value not starting where a word of memory does.
+    const std::string shifted = "xyz" + text;
+    QCOMPARE(!web::parseSetCookieView(std::string_view(shifted).substr(3)).has_value(), ignored);
 }
 
 QTEST_GUILESS_MAIN(SetCookieTest)
