@@ -1,69 +1,192 @@
-// The worker thread and the user-interface thread's wait for it.
+// The program's one worker thread and the user-interface thread's wait for it.
 #include "OffThreadWait.h"
+
+#include "CommandError.h"
+#include "HeldInput.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
-#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace {
-int waitDepth = 0; // touched by the user-interface thread only
-} // namespace
 
-void waitOffThread(const std::function<void()>& work) {
+// One call handed to the worker, shared by the worker and whoever waits for it.
+struct Job {
+    std::function<void()> work;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
     std::exception_ptr failure;
-    std::atomic<bool> done{false};
-    QAbstractEventDispatcher* dispatcher =
-        QAbstractEventDispatcher::instance(QThread::currentThread());
+    // The waiting thread's dispatcher, woken when the call ends; cleared, under the mutex, when
+    // the wait ends, so that a call given up never wakes a dispatcher that may be gone.
+    QAbstractEventDispatcher* waker = nullptr;
+};
 
-    std::thread worker([&] {
+class Worker {
+public:
+    void post(std::shared_ptr<Job> job) {
+        const std::lock_guard lock(mutex_);
+        if (!started_) {
+            // Detached and never ended: it lives until the process ends, so nothing it has
+            // run is torn down at a thread exit, and the process never waits for it.
+            std::thread([this] { serve(); }).detach();
+            started_ = true;
+        }
+        jobs_.push_back(std::move(job));
+        ++unfinished_;
+        changed_.notify_all();
+    }
+
+    bool busy() {
+        const std::lock_guard lock(mutex_);
+        return unfinished_ > 0;
+    }
+
+    bool waitUntilIdle(std::chrono::milliseconds bound) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, bound, [&] { return unfinished_ == 0; });
+    }
+
+private:
+    [[noreturn]] void serve() {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            run(*job);
+            {
+                const std::lock_guard lock(mutex_);
+                --unfinished_;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    static void run(Job& job) {
+        std::exception_ptr failure;
         try {
-            work();
+            job.work();
         } catch (...) {
             failure = std::current_exception();
         }
-        done.store(true, std::memory_order_release);
-        // Wakes the waiting loop below; the dispatcher outlives the join.
-        if (dispatcher)
-            dispatcher->wakeUp();
-    });
+        // What the call owns goes here, on the worker, not later on whichever thread lets go of
+        // the job last.
+        job.work = nullptr;
+        const std::lock_guard lock(job.mutex);
+        job.failure = failure;
+        job.done = true;
+        if (job.waker)
+            job.waker->wakeUp();
+        job.finished.notify_all();
+    }
 
-    // Joined however the wait ends, so that no thread outlives what it borrowed.
-    struct Joiner {
-        std::thread& thread;
-        ~Joiner() {
-            if (thread.joinable())
-                thread.join();
-        }
-    } joiner{worker};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    int unfinished_ = 0;
+    bool started_ = false;
+};
 
+Worker& worker() {
+    // Never destroyed: the worker thread may wait on it while static objects are torn down.
+    static Worker* const instance = new Worker;
+    return *instance;
+}
+
+// Touched by the user-interface thread only.
+int waitDepth = 0;
+int giveUps = 0;
+
+} // namespace
+
+void waitOffThread(std::function<void()> work) {
+    auto job = std::make_shared<Job>();
+    job->work = std::move(work);
+    QAbstractEventDispatcher* dispatcher =
+        QAbstractEventDispatcher::instance(QThread::currentThread());
+    job->waker = dispatcher;
+    worker().post(job);
+
+    const int giveUpsBefore = giveUps;
+    bool done = false;
     ++waitDepth;
-    // processEvents rather than a local QEventLoop::exec(): once the program has been asked to end
-    // (QCoreApplication::exit), every exec() returns at once, and the wait must still go on until
-    // the worker is done with what it borrowed. The application's own loop then stops after the
-    // command, as it does for every command.
-    while (!done.load(std::memory_order_acquire)) {
-        if (dispatcher)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                            QEventLoop::WaitForMoreEvents);
-        else
-            std::this_thread::yield();
+    if (dispatcher) {
+        const heldinput::Holding holding;
+        // processEvents rather than a local QEventLoop::exec(): once the program has been asked
+        // to end (QCoreApplication::exit), every exec() returns at once, and the wait must still
+        // go on until the call is done or given up.
+        for (;;) {
+            {
+                const std::lock_guard lock(job->mutex);
+                done = job->done;
+            }
+            if (done || giveUps != giveUpsBefore)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+    } else {
+        std::unique_lock lock(job->mutex);
+        job->finished.wait(lock, [&] { return job->done; });
+    }
+    {
+        const std::lock_guard lock(job->mutex);
+        job->waker = nullptr;
+        done = job->done;
     }
     --waitDepth;
     // A request to end that came during the wait interrupted the dispatcher, and the wait's own
     // processEvents took that interruption; the loop the command runs in would then block for
     // good (Windows' dispatcher waits for the next message). Interrupting it again lets that
     // loop look at its end request; a loop that was not asked to end just goes round once more.
-    if (dispatcher)
+    if (dispatcher) {
         dispatcher->interrupt();
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+        // Held input goes to its windows once the command is over; the shell hands it on itself
+        // after a command and its box, and this is for a wait outside any command.
+        if (heldinput::heldCount() > 0 && QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { heldinput::replay(); }, Qt::QueuedConnection);
+    }
+    if (!done)
+        throw EAbort();
+    if (job->failure)
+        std::rethrow_exception(job->failure);
+}
+
+void postToWorker(std::function<void()> work) {
+    auto job = std::make_shared<Job>();
+    job->work = [work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            // nobody waits for it to report to
+        }
+    };
+    worker().post(std::move(job));
 }
 
 bool isWaitingOffThread() {
     return waitDepth > 0;
+}
+
+void giveUpWaiting() {
+    if (waitDepth > 0)
+        ++giveUps;
+}
+
+bool isWorkerBusy() {
+    return worker().busy();
+}
+
+bool waitUntilWorkerIdle(std::chrono::milliseconds bound) {
+    return worker().waitUntilIdle(bound);
 }
