@@ -3,6 +3,7 @@
 // command ends, and taken back however it ends. A short wait never touches the cursor.
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QTimer>
 #include <chrono>
