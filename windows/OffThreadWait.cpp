@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -16,12 +17,24 @@
 
 namespace {
 
+// How long the worker looks for the next call before it sleeps, and the waiting thread for the
+// end of a call before it blocks: about what waking a sleeping thread costs on a busy machine.
+constexpr std::chrono::microseconds kLookBeforeSleeping{100};
+
+template <typename Ready> void spinUntil(std::chrono::microseconds bound, Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!ready() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
 // One call handed to the worker, shared by the worker and whoever waits for it.
 struct Job {
     std::function<void()> work;
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
+    // The same as `done`, for a caller that looks before it blocks.
+    std::atomic<bool> over{false};
     std::exception_ptr failure;
     // The waiting thread's dispatcher, woken when the call ends; cleared, under the mutex, when
     // the wait ends, so that a call given up never wakes a dispatcher that may be gone.
@@ -39,6 +52,7 @@ public:
             started_ = true;
         }
         jobs_.push_back(std::move(job));
+        queued_.store(true, std::memory_order_release);
         ++unfinished_;
         changed_.notify_all();
     }
@@ -57,11 +71,15 @@ private:
     [[noreturn]] void serve() {
         for (;;) {
             std::shared_ptr<Job> job;
+            // Calls often come in a row (a command right after the last): looking a moment
+            // before sleeping saves the wake-up of a thread that has just gone to sleep.
+            spinUntil(kLookBeforeSleeping, [&] { return queued_.load(std::memory_order_acquire); });
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return !jobs_.empty(); });
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
+                queued_.store(!jobs_.empty(), std::memory_order_release);
             }
             run(*job);
             {
@@ -85,6 +103,7 @@ private:
         const std::lock_guard lock(job.mutex);
         job.failure = failure;
         job.done = true;
+        job.over.store(true, std::memory_order_release);
         if (job.waker)
             job.waker->wakeUp();
         job.finished.notify_all();
@@ -93,6 +112,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Job>> jobs_;
+    std::atomic<bool> queued_{false};
     int unfinished_ = 0;
     bool started_ = false;
 };
@@ -102,6 +122,9 @@ Worker& worker() {
     static Worker* const instance = new Worker;
     return *instance;
 }
+
+// How long a wait blocks before it turns the event loop: far below what a user can see.
+constexpr std::chrono::milliseconds kQuietWait{10};
 
 // Touched by the user-interface thread only.
 int waitDepth = 0;
@@ -114,13 +137,27 @@ void waitOffThread(std::function<void()> work) {
     job->work = std::move(work);
     QAbstractEventDispatcher* dispatcher =
         QAbstractEventDispatcher::instance(QThread::currentThread());
-    job->waker = dispatcher;
     worker().post(job);
 
     const int giveUpsBefore = giveUps;
     bool done = false;
+    bool turnedTheLoop = false;
     ++waitDepth;
-    if (dispatcher) {
+    {
+        // Most calls to a near server are over long before anyone could see a window stand
+        // still: those are waited for without turning the event loop, which costs a repaint and
+        // the platform's round trips per call.
+        spinUntil(kLookBeforeSleeping, [&] { return job->over.load(std::memory_order_acquire); });
+        std::unique_lock lock(job->mutex);
+        done = job->finished.wait_for(lock, dispatcher ? kQuietWait : std::chrono::hours(24 * 365),
+                                      [&] { return job->done; });
+        if (!done && dispatcher)
+            job->waker = dispatcher;
+        else if (!done)
+            job->finished.wait(lock, [&] { return job->done; });
+    }
+    if (!done) {
+        turnedTheLoop = true;
         const heldinput::Holding holding;
         // processEvents rather than a local QEventLoop::exec(): once the program has been asked
         // to end (QCoreApplication::exit), every exec() returns at once, and the wait must still
@@ -134,28 +171,28 @@ void waitOffThread(std::function<void()> work) {
                 break;
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
-    } else {
-        std::unique_lock lock(job->mutex);
-        job->finished.wait(lock, [&] { return job->done; });
-    }
-    {
         const std::lock_guard lock(job->mutex);
         job->waker = nullptr;
         done = job->done;
+    } else if (job->failure && dispatcher) {
+        // The command is about to show the failure in a box, whose modal loop would drop input
+        // still in the platform's queue: what came during the short wait is held like the rest.
+        const heldinput::Holding holding;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     --waitDepth;
-    // A request to end that came during the wait interrupted the dispatcher, and the wait's own
-    // processEvents took that interruption; the loop the command runs in would then block for
-    // good (Windows' dispatcher waits for the next message). Interrupting it again lets that
-    // loop look at its end request; a loop that was not asked to end just goes round once more.
-    if (dispatcher) {
+    if (turnedTheLoop) {
+        // A request to end that came during the wait interrupted the dispatcher, and the wait's
+        // own processEvents took that interruption; the loop the command runs in would then
+        // block for good (Windows' dispatcher waits for the next message). Interrupting it again
+        // lets that loop look at its end request; a loop not asked to end goes round once more.
         dispatcher->interrupt();
-        // Held input goes to its windows once the command is over; the shell hands it on itself
-        // after a command and its box, and this is for a wait outside any command.
-        if (heldinput::heldCount() > 0 && QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { heldinput::replay(); }, Qt::QueuedConnection);
     }
+    // Held input goes to its windows once the command is over; the shell hands it on itself
+    // after a command and its box, and this is for a wait outside any command.
+    if (heldinput::heldCount() > 0 && QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { heldinput::replay(); }, Qt::QueuedConnection);
     if (!done)
         throw EAbort();
     if (job->failure)

@@ -243,6 +243,33 @@ private slots:
         QCOMPARE(afterCommand, QStringLiteral("abc"));
         QVERIFY(!shell.form2().isVisible());
     }
+
+    // A request that fails at once: keys still in the platform's queue when it began reach the
+    // login field after the error box, not the box's modal loop, which would drop them.
+    void inputQueuedBeforeAQuickFailureIsKept() {
+        ScriptedServer server(
+            {{readRequest(), send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")}});
+        QtMessageBoxes boxes;
+        Shell shell(Fixture::settingsFor(server), boxes, activateWithoutWindowManager);
+        auto* login = shell.form1().findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        BoxAnswerer answerer([&] { return login->text(); });
+        QString afterCommand;
+        QTimer::singleShot(0, [&] {
+            shell.showForm(FormId::Login);
+            login->setFocus();
+            shell.showForm(FormId::Account);
+            pressKey(shell.form1().windowHandle(), Qt::Key_X, QStringLiteral("x"));
+            pressKey(shell.form1().windowHandle(), Qt::Key_Y, QStringLiteral("y"));
+            shell.form2().findChild<QPushButton*>(QStringLiteral("Button3"))->click();
+            QTRY_COMPARE_WITH_TIMEOUT(login->text(), QStringLiteral("xy"), 5000);
+            afterCommand = login->text();
+            shell.endProgram();
+        });
+        QCOMPARE(runLoop(), 0);
+        QCOMPARE(answerer.texts, QStringList{QStringLiteral("HTTP/1.1 404 Not Found.")});
+        QCOMPARE(answerer.windowsWhileShown, QStringList{QString()});
+        QCOMPARE(afterCommand, QStringLiteral("xy"));
+    }
 };
 
 QTEST_MAIN(TestWaitInput)
