@@ -147,8 +147,8 @@ private slots:
     void anEndRequestEndsTheWaitAtOnce_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("outcome");
-        for (const char* how : {"Выход on the account window", "login window closed",
-                                "Выход in the menu by F10, Up, Enter"}) {
+        for (const char* how : {"Выход on the account window", "Space on a focused Выход",
+                                "login window closed", "Выход in the menu by F10, Up, Enter"}) {
             for (const char* name : {"reply", "reset", "404", "silent"})
                 QTest::addRow("%s, %s", how, name)
                     << QString::fromUtf8(how) << QString::fromLatin1(name);
@@ -165,10 +165,13 @@ private slots:
         QTimer::singleShot(0, [&] {
             shell.showForm(FormId::Login);
             shell.showForm(FormId::Account);
+            fixture.button("Button4")->setFocus();
             QTimer::singleShot(300, [&] {
                 waitingWhenAsked = isWaitingOffThread();
                 if (how.startsWith("Выход on")) {
                     clickAt(fixture.button("Button4"));
+                } else if (how.startsWith("Space")) {
+                    pressKey(shell.form2().windowHandle(), Qt::Key_Space, QStringLiteral(" "));
                 } else if (how == "login window closed") {
                     QWindowSystemInterface::handleCloseEvent<Async>(shell.form1().windowHandle());
                 } else {
@@ -242,6 +245,51 @@ private slots:
         }
         QCOMPARE(afterCommand, QStringLiteral("abc"));
         QVERIFY(!shell.form2().isVisible());
+    }
+
+    // A menu item picked by keys during the wait ("Автор": F10, Up, Up, Return) is a command
+    // like any other: it runs once the feed's command is over, after its error box.
+    void aMenuCommandPickedDuringTheWaitRunsAfterIt_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("reply") << "reply";
+        QTest::newRow("404") << "404";
+    }
+    void aMenuCommandPickedDuringTheWaitRunsAfterIt() {
+        QFETCH(QString, outcome);
+        Fixture fixture(outcome);
+        Shell& shell = fixture.shell;
+        QWidget* author = shell.form(FormId::Author);
+        const auto authorNow = [author] {
+            return QStringLiteral("author window %1").arg(author->isVisible() ? "shown" : "hidden");
+        };
+        BoxAnswerer answerer(authorNow);
+        QString duringWait;
+        QString memoWhenShown;
+        QTimer::singleShot(0, [&] {
+            shell.showForm(FormId::Login);
+            shell.showForm(FormId::Account);
+            QTimer::singleShot(300, [&] {
+                activateWithoutWindowManager(shell.form1());
+                QWindow* login = shell.form1().windowHandle();
+                for (Qt::Key key : {Qt::Key_F10, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return})
+                    pressKey(login, key);
+                QTimer::singleShot(200, [&] { duringWait = authorNow(); });
+            });
+            fixture.button("Button3")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(author->isVisible(), 5000);
+            memoWhenShown = fixture.memo()->memoText();
+            shell.endProgram();
+        });
+        QCOMPARE(runLoop(), 0);
+        QCOMPARE(duringWait, QStringLiteral("author window hidden"));
+        if (outcome == "reply") {
+            QCOMPARE(answerer.texts, QStringList());
+            QCOMPARE(memoWhenShown, QStringLiteral("late\r\n"));
+        } else {
+            QCOMPARE(answerer.texts, QStringList{boxFor(outcome)});
+            QCOMPARE(answerer.windowsWhileShown,
+                     QStringList{QStringLiteral("author window hidden")});
+        }
     }
 
     // A request that fails at once: keys still in the platform's queue when it began reach the
