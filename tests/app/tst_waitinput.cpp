@@ -101,8 +101,9 @@ struct Fixture {
     explicit Fixture(const QString& outcomeName)
         : server({outcome(outcomeName)}),
           shell(settingsFor(server), boxes, activateWithoutWindowManager) {
-        // Long enough for the test's input to come well inside the wait.
-        shell.form1().feedClient().limits().idle = 1500ms;
+        // Long enough for the test's input to come well inside the wait, and for the answers
+        // that come after 1.5 s to come well inside the limit.
+        shell.form1().feedClient().limits().idle = 3000ms;
     }
     static Settings settingsFor(const ScriptedServer& server) {
         Settings settings;
