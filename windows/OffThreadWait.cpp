@@ -124,7 +124,7 @@ Worker& worker() {
 }
 
 // How long a wait blocks before it turns the event loop: far below what a user can see.
-constexpr std::chrono::milliseconds kQuietWait{10};
+constexpr std::chrono::milliseconds kQuietWait{5};
 
 // Touched by the user-interface thread only.
 int waitDepth = 0;
