@@ -75,6 +75,8 @@ Shell::Shell(const Settings& settings, MessageBoxes& boxes, WindowActivator acti
 }
 
 Shell::~Shell() {
+    // Held commands refer to this shell.
+    heldinput::drop();
     hideAll();
     form5_.reset();
     form4_.reset();

@@ -149,12 +149,15 @@ void waitOffThread(std::function<void()> work) {
         // the platform's round trips per call.
         spinUntil(kLookBeforeSleeping, [&] { return job->over.load(std::memory_order_acquire); });
         std::unique_lock lock(job->mutex);
-        done = job->finished.wait_for(lock, dispatcher ? kQuietWait : std::chrono::hours(24 * 365),
-                                      [&] { return job->done; });
-        if (!done && dispatcher)
-            job->waker = dispatcher;
-        else if (!done)
+        if (dispatcher) {
+            done = job->finished.wait_for(lock, kQuietWait, [&] { return job->done; });
+            if (!done)
+                job->waker = dispatcher;
+        } else {
+            // A thread without an event loop has nothing to turn.
             job->finished.wait(lock, [&] { return job->done; });
+            done = true;
+        }
     }
     if (!done) {
         turnedTheLoop = true;
@@ -193,7 +196,8 @@ void waitOffThread(std::function<void()> work) {
     if (heldinput::heldCount() > 0 && QCoreApplication::instance())
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { heldinput::replay(); }, Qt::QueuedConnection);
-    if (!done)
+    // Given up: the program ends, and what the call brought has no window left to show it in.
+    if (!done || giveUps != giveUpsBefore)
         throw EAbort();
     if (job->failure)
         std::rethrow_exception(job->failure);

@@ -97,6 +97,24 @@ private:
     QTimer timer_;
 };
 
+// The real boxes, noting each box asked for, even one that closes before anyone sees it.
+class NotedBoxes final : public MessageBoxes {
+public:
+    void simple(const QString& title, const QString& text) override {
+        asked << text;
+        real_.simple(title, text);
+    }
+    void error(const QString& title, const QString& text) override {
+        asked << text;
+        real_.error(title, text);
+    }
+    void startupFailure(const QString& text) override { real_.startupFailure(text); }
+    QStringList asked;
+
+private:
+    QtMessageBoxes real_;
+};
+
 struct Fixture {
     explicit Fixture(const QString& outcomeName)
         : server({outcome(outcomeName)}),
@@ -122,7 +140,7 @@ struct Fixture {
     Memo* memo() { return shell.form2().findChild<Memo*>(QStringLiteral("Memo1")); }
 
     ScriptedServer server;
-    QtMessageBoxes boxes;
+    NotedBoxes boxes;
     Shell shell;
 };
 
@@ -191,6 +209,7 @@ private slots:
         QVERIFY(waitingWhenAsked);
         // The end did not wait for the server: its answer was still to come.
         QVERIFY(requestUnderWayAtTheEnd);
+        QCOMPARE(fixture.boxes.asked, QStringList());
         QCOMPARE(answerer.texts, QStringList());
         QCOMPARE(fixture.memo()->memoText(), QString());
     }
@@ -294,11 +313,18 @@ private slots:
     }
 
     // A request that fails at once: keys still in the platform's queue when it began reach the
-    // login field after the error box, not the box's modal loop, which would drop them.
+    // login field after the error box, not the box's modal loop, which would drop them; and a
+    // close of the login window queued as well ends the program without any box.
+    void inputQueuedBeforeAQuickFailureIsKept_data() {
+        QTest::addColumn<bool>("closeLogin");
+        QTest::newRow("typed text") << false;
+        QTest::newRow("typed text, then the login window closed") << true;
+    }
     void inputQueuedBeforeAQuickFailureIsKept() {
+        QFETCH(bool, closeLogin);
         ScriptedServer server(
             {{readRequest(), send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")}});
-        QtMessageBoxes boxes;
+        NotedBoxes boxes;
         Shell shell(Fixture::settingsFor(server), boxes, activateWithoutWindowManager);
         auto* login = shell.form1().findChild<QLineEdit*>(QStringLiteral("Edit1"));
         BoxAnswerer answerer([&] { return login->text(); });
@@ -309,15 +335,23 @@ private slots:
             shell.showForm(FormId::Account);
             pressKey(shell.form1().windowHandle(), Qt::Key_X, QStringLiteral("x"));
             pressKey(shell.form1().windowHandle(), Qt::Key_Y, QStringLiteral("y"));
+            if (closeLogin)
+                QWindowSystemInterface::handleCloseEvent<Async>(shell.form1().windowHandle());
             shell.form2().findChild<QPushButton*>(QStringLiteral("Button3"))->click();
+            if (closeLogin)
+                return; // the loop ends by itself
             QTRY_COMPARE_WITH_TIMEOUT(login->text(), QStringLiteral("xy"), 5000);
             afterCommand = login->text();
             shell.endProgram();
         });
         QCOMPARE(runLoop(), 0);
-        QCOMPARE(answerer.texts, QStringList{QStringLiteral("HTTP/1.1 404 Not Found.")});
-        QCOMPARE(answerer.windowsWhileShown, QStringList{QString()});
-        QCOMPARE(afterCommand, QStringLiteral("xy"));
+        if (closeLogin) {
+            QCOMPARE(boxes.asked, QStringList());
+        } else {
+            QCOMPARE(answerer.texts, QStringList{QStringLiteral("HTTP/1.1 404 Not Found.")});
+            QCOMPARE(answerer.windowsWhileShown, QStringList{QString()});
+            QCOMPARE(afterCommand, QStringLiteral("xy"));
+        }
     }
 };
 
