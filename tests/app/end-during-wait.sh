@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # An end request during the feed's wait, on a real X server with a real window manager and real
 # X input: starts Xvfb on a free display and icewm, and for each way to end the program ("Выход"
-# on the account window, Alt+F4 on the login window, the menu's "Выход" by F10, Up, Return) and
+# on the account window, Alt+F4 on the login window, its frame's close button, the menu's
+# "Выход" by F10, Up, Return) and
 # each thing the server does 4 s after the request (a reply, a reset, 404, nothing at all), runs
 # the agent against a server on 127.0.0.1, clicks "XML", asks to end during the wait and checks
 # that the agent ends with code 0 and closes the request's connection before the server's answer
 # is due. Every service is started here and stopped by its pid; every wait is bounded. Exits 77
 # (skipped) when xdotool, Xvfb, icewm or python3 is missing.
-#   end-during-wait.sh KVILON_AGENT
+#   [ROWS="button alt-f4 close-button menu"] end-during-wait.sh KVILON_AGENT
 set -euo pipefail
 program=$1
 for tool in xdotool Xvfb icewm xprop python3; do
@@ -115,6 +116,23 @@ run_row() { # run_row HOW OUTCOME
   case $how in
     button) xdotool mousemove --window "$account" 53 348 click 1 ;; # Выход
     alt-f4) xdotool windowactivate --sync "$login" key --clearmodifiers alt+F4 ;;
+    close-button)
+      # icewm's frame (the login window's ancestor just below the root) has the close button at
+      # its caption's right end, 16 px from the frame's edge and 14 px down.
+      local frame=$login step
+      for ((step = 0; step < 8; step++)); do
+        xwininfo -tree -id "$frame" | grep 'Parent window id' | grep -q 'the root window' && break
+        frame=$(xwininfo -tree -id "$frame" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+        [ -n "$frame" ] || fail "$row: no frame around the login window"
+      done
+      local fx fy fw
+      fx=$(xwininfo -id "$frame" | sed -n 's/^ *Absolute upper-left X: *//p')
+      fy=$(xwininfo -id "$frame" | sed -n 's/^ *Absolute upper-left Y: *//p')
+      fw=$(xwininfo -id "$frame" | sed -n 's/^ *Width: *//p')
+      # The account window covers it: the login window comes to the front first.
+      xdotool windowactivate --sync "$login"
+      xdotool mousemove $((fx + fw - 16)) $((fy + 14)) click 1
+      ;;
     menu) xdotool windowactivate --sync "$login" key F10 Up Return ;;
   esac
   local code=none
@@ -136,7 +154,7 @@ run_row() { # run_row HOW OUTCOME
   echo "ok: $row: ended with code 0, its request's connection closed before the answer"
 }
 
-for how in button alt-f4 menu; do
+for how in ${ROWS:-button alt-f4 close-button menu}; do
   for outcome in reply reset 404 silent; do
     run_row "$how" "$outcome"
   done
