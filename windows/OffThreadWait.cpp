@@ -220,8 +220,13 @@ bool isWaitingOffThread() {
 }
 
 void giveUpWaiting() {
-    if (waitDepth > 0)
-        ++giveUps;
+    if (waitDepth == 0)
+        return;
+    ++giveUps;
+    // Windows' dispatcher returns from processEvents only once its queue runs dry; interrupted,
+    // it returns at once, and the wait sees that it is given up.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->interrupt();
 }
 
 bool isWorkerBusy() {
