@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "FullStop.h"
 #include "KeyringDigest.h"
+#include "OffThreadWait.h"
 #include "PasswordKeyring.h"
 #include "RussianQtTexts.h"
 #include "Shell.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 QString startupFailureText(const char* kind, const QString& message) {
@@ -75,5 +77,14 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const settings::SettingsInp
     if (onStarted)
         QMetaObject::invokeMethod(
             &app, [&] { onStarted(shell); }, Qt::QueuedConnection);
-    return shell.run();
+    const int code = shell.run();
+    // A call given up because the user ended the program during its wait may still run on the
+    // worker with the windows' HTTP clients: the process ends here, without destroying what the
+    // call uses, and the system closes its connection.
+    if (isWorkerBusy()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return code;
 }

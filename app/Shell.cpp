@@ -4,6 +4,7 @@
 #include "CommandError.h"
 #include "Cp1251.h"
 #include "FullStop.h"
+#include "HeldInput.h"
 #include "KeyringDigest.h"
 #include "OffTaskbar.h"
 #include "OffThreadWait.h"
@@ -64,6 +65,10 @@ Shell::Shell(const Settings& settings, MessageBoxes& boxes, WindowActivator acti
     form4_ = std::make_unique<TForm4>(*this);
     form5_ = std::make_unique<TForm5>(*this, settings_);
     form1_->installEventFilter(this);
+    // Closing the main window ends the program, also while a command waits.
+    heldinput::markEndControl(form1_.get());
+    // The session ends: the program agrees at once and ends without a question.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { endProgram(); });
     // The login window's entry is the program's one entry on the taskbar.
     for (QWidget* window : {form(FormId::Account), form(FormId::Author), form(FormId::Settings),
                             form(FormId::Addons)})
@@ -71,6 +76,8 @@ Shell::Shell(const Settings& settings, MessageBoxes& boxes, WindowActivator acti
 }
 
 Shell::~Shell() {
+    // Held commands refer to this shell.
+    heldinput::drop();
     hideAll();
     form5_.reset();
     form4_.reset();
@@ -121,6 +128,11 @@ void Shell::closeForm(QWidget* window) {
 }
 
 void Shell::endProgram() {
+    // Asked during a wait, the end is taken at once: the call under way is given up, and what it
+    // would have shown has no window left to show it in; input held meanwhile goes unhandled.
+    ending_ = true;
+    heldinput::drop();
+    giveUpWaiting();
     // Posted, so that the command that asked runs to its end before the loop stops. exit(), not
     // quit(): quit() first asks every window to close, and the main window's close is this.
     QMetaObject::invokeMethod(
@@ -133,23 +145,29 @@ void Shell::simpleMessage(const QString& text) {
 }
 
 void Shell::runCommand(const std::function<void()>& command) {
-    // While a command waits for a request, the platform holds the user's input; a command asked
-    // for by other means (an assistive technology's "press", a synthetic click) is held here in
-    // the same way and runs, in order, once the waiting command has ended.
+    if (ending_)
+        return;
+    // While a command waits for a request, the user's input is held; a command asked for
+    // meanwhile by other means (a menu item, an assistive technology's "press", a synthetic
+    // click) is held with it and runs in its place, once the waiting command is over.
     if (isWaitingOffThread()) {
-        heldCommands_.push_back(command);
+        heldinput::holdCommand([this, command] { runCommand(command); });
         return;
     }
-    ++commandDepth_;
-    runNow(command);
-    --commandDepth_;
-    if (commandDepth_ > 0)
-        return;
-    while (!heldCommands_.empty()) {
-        const std::function<void()> next = std::move(heldCommands_.front());
-        heldCommands_.pop_front();
-        runCommand(next);
+    {
+        // Held input stays held until the command and its box are over.
+        const heldinput::Pause pause;
+        runNow(command);
     }
+    heldinput::replay();
+}
+
+void Shell::runEndCommand(const std::function<void()>& command) {
+    // Ending needs no wait of its own: it runs at once, and gives up any wait under way.
+    if (isWaitingOffThread() && !ending_)
+        runNow(command);
+    else
+        runCommand(command);
 }
 
 void Shell::runNow(const std::function<void()>& command) {

@@ -7,7 +7,6 @@
 #include "WindowHost.h"
 
 #include <QObject>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -57,6 +56,7 @@ public:
     void endProgram() override;
     void simpleMessage(const QString& text) override;
     void runCommand(const std::function<void()>& command) override;
+    void runEndCommand(const std::function<void()>& command) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,9 +75,8 @@ private:
     std::unique_ptr<TForm3> form3_;
     std::unique_ptr<TForm4> form4_;
     std::unique_ptr<TForm5> form5_;
-    // Commands asked for while another waits for a request, to run after it (runCommand).
-    std::deque<std::function<void()>> heldCommands_;
-    int commandDepth_ = 0;
+    // Set once the program has been asked to end: nothing held runs any more.
+    bool ending_ = false;
     // Windows shown at least once, whose place is now the user's.
     std::set<QWidget*> placed_;
 };

@@ -1,15 +1,15 @@
-// One read at a time, on a detached thread that owns a share of the state; the caller waits on a
-// condition variable with a deadline.
+// One read at a time, on the program's worker, which owns a share of the state; the caller waits
+// on a condition variable with a deadline.
 #include "KeyringDigest.h"
 
 #include "CommandError.h"
+#include "OffThreadWait.h"
 #include "Wipe.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 std::atomic<int> runningWork{0};
@@ -34,37 +34,50 @@ struct KeyringDigest::State {
     mutable std::mutex mutex;
     std::condition_variable changed;
     QString digest; // empty: none held
-    bool reading = false;
+    // Idle: no read asked for; Queued: a read waits its turn on the worker; Reading: a read runs.
+    enum class Read { Idle, Queued, Reading } read = Read::Idle;
 
     ~State() { text::wipe(digest); }
 
-    // Called with the mutex held.
+    // Called with the mutex held. The read goes to the program's long-lived worker (see
+    // OffThreadWait.h), never to a thread that ends once it has run the keyring's Qt code.
     void startLocked(const std::shared_ptr<State>& self) {
-        if (!digest.isEmpty() || reading)
+        if (!digest.isEmpty() || read != Read::Idle)
             return;
-        reading = true;
-        std::thread([self] {
-            const KeyringWork work;
-            QString found;
-            QString note;
-            try {
-                found = self->reader();
-            } catch (const ECommandError& failure) {
-                note = failure.message();
-            } catch (const std::exception& failure) {
-                note = QString::fromLocal8Bit(failure.what());
-            }
-            // The note goes first, so that it is out before anyone waiting goes on.
-            if (!note.isEmpty() && self->notice)
-                self->notice(note);
+        read = Read::Queued;
+        postToWorker([self] {
             {
                 const std::lock_guard lock(self->mutex);
-                self->digest = found;
-                self->reading = false;
+                if (self->read != Read::Queued)
+                    return; // taken over by a take() that could not wait for its turn
+                self->read = Read::Reading;
             }
-            text::wipe(found);
-            self->changed.notify_all();
-        }).detach();
+            self->readNow();
+        });
+    }
+
+    // Runs the reader on the calling thread; `read` is Reading, the mutex not held.
+    void readNow() {
+        const KeyringWork work;
+        QString found;
+        QString note;
+        try {
+            found = reader();
+        } catch (const ECommandError& failure) {
+            note = failure.message();
+        } catch (const std::exception& failure) {
+            note = QString::fromLocal8Bit(failure.what());
+        }
+        // The note goes first, so that it is out before anyone waiting goes on.
+        if (!note.isEmpty() && notice)
+            notice(note);
+        {
+            const std::lock_guard lock(mutex);
+            digest = found;
+            read = Read::Idle;
+        }
+        text::wipe(found);
+        changed.notify_all();
     }
 };
 
@@ -84,8 +97,19 @@ void KeyringDigest::startReading() {
 
 QString KeyringDigest::take() {
     std::unique_lock lock(state_->mutex);
-    state_->startLocked(state_);
-    state_->changed.wait_for(lock, state_->bound, [&] { return !state_->reading; });
+    if (!state_->digest.isEmpty())
+        return state_->digest;
+    // A read not yet begun (or none asked for) runs here: the caller may be the worker itself,
+    // behind which a queued read would never get its turn.
+    if (state_->read != State::Read::Reading) {
+        state_->read = State::Read::Reading;
+        lock.unlock();
+        state_->readNow();
+        lock.lock();
+    } else {
+        state_->changed.wait_for(lock, state_->bound,
+                                 [&] { return state_->read != State::Read::Reading; });
+    }
     return state_->digest;
 }
 

@@ -1,8 +1,8 @@
 // The password digest that the desktop keyring holds, read beside the windows: start-up asks for
-// it on a thread of its own and goes on at once; the feed request takes it, waiting up to the
-// bound for a read still under way, and asks again when the last read gave none (the keyring was
-// locked and the prompt dismissed, it did not answer, nothing was stored yet). Safe to use from
-// any thread.
+// it on the program's worker (OffThreadWait.h) and goes on at once; the feed request takes it,
+// waiting up to the bound for a read still under way, and asks again when the last read gave none
+// (the keyring was locked and the prompt dismissed, it did not answer, nothing was stored yet).
+// Safe to use from any thread.
 #pragma once
 
 #include "Settings.h"
@@ -15,9 +15,10 @@
 class KeyringDigest {
 public:
     // Returns the digest; throws ECommandError, whose message is the note to give, when there is
-    // none. Runs on a thread of its own and must end within about the bound.
+    // none. Runs on the worker, or on the thread that takes the digest, and must end within
+    // about the bound.
     using Reader = std::function<QString()>;
-    // Given the note of a read that gave no digest; called on the reading thread.
+    // Given the note of a read that gave no digest; called on the thread that reads.
     using Notice = std::function<void(const QString& note)>;
 
     KeyringDigest(Reader reader, std::chrono::milliseconds bound, Notice notice);

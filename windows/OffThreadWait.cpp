@@ -1,69 +1,238 @@
-// The worker thread and the user-interface thread's wait for it.
+// The program's one worker thread and the user-interface thread's wait for it.
 #include "OffThreadWait.h"
+
+#include "CommandError.h"
+#include "HeldInput.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace {
-int waitDepth = 0; // touched by the user-interface thread only
-} // namespace
 
-void waitOffThread(const std::function<void()>& work) {
+// How long the worker looks for the next call before it sleeps, and the waiting thread for the
+// end of a call before it blocks: about what waking a sleeping thread costs on a busy machine.
+constexpr std::chrono::microseconds kLookBeforeSleeping{100};
+
+template <typename Ready> void spinUntil(std::chrono::microseconds bound, Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!ready() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
+// One call handed to the worker, shared by the worker and whoever waits for it.
+struct Job {
+    std::function<void()> work;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    // The same as `done`, for a caller that looks before it blocks.
+    std::atomic<bool> over{false};
     std::exception_ptr failure;
-    std::atomic<bool> done{false};
-    QAbstractEventDispatcher* dispatcher =
-        QAbstractEventDispatcher::instance(QThread::currentThread());
+    // The waiting thread's dispatcher, woken when the call ends; cleared, under the mutex, when
+    // the wait ends, so that a call given up never wakes a dispatcher that may be gone.
+    QAbstractEventDispatcher* waker = nullptr;
+};
 
-    std::thread worker([&] {
+class Worker {
+public:
+    void post(std::shared_ptr<Job> job) {
+        const std::lock_guard lock(mutex_);
+        if (!started_) {
+            // Detached and never ended: it lives until the process ends, so nothing it has
+            // run is torn down at a thread exit, and the process never waits for it.
+            std::thread([this] { serve(); }).detach();
+            started_ = true;
+        }
+        jobs_.push_back(std::move(job));
+        queued_.store(true, std::memory_order_release);
+        ++unfinished_;
+        changed_.notify_all();
+    }
+
+    bool busy() {
+        const std::lock_guard lock(mutex_);
+        return unfinished_ > 0;
+    }
+
+    bool waitUntilIdle(std::chrono::milliseconds bound) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, bound, [&] { return unfinished_ == 0; });
+    }
+
+private:
+    [[noreturn]] void serve() {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            // Calls often come in a row (a command right after the last): looking a moment
+            // before sleeping saves the wake-up of a thread that has just gone to sleep.
+            spinUntil(kLookBeforeSleeping, [&] { return queued_.load(std::memory_order_acquire); });
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+                queued_.store(!jobs_.empty(), std::memory_order_release);
+            }
+            run(*job);
+            {
+                const std::lock_guard lock(mutex_);
+                --unfinished_;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    static void run(Job& job) {
+        std::exception_ptr failure;
         try {
-            work();
+            job.work();
         } catch (...) {
             failure = std::current_exception();
         }
-        done.store(true, std::memory_order_release);
-        // Wakes the waiting loop below; the dispatcher outlives the join.
-        if (dispatcher)
-            dispatcher->wakeUp();
-    });
+        // What the call owns goes here, on the worker, not later on whichever thread lets go of
+        // the job last.
+        job.work = nullptr;
+        const std::lock_guard lock(job.mutex);
+        job.failure = failure;
+        job.done = true;
+        job.over.store(true, std::memory_order_release);
+        if (job.waker)
+            job.waker->wakeUp();
+        job.finished.notify_all();
+    }
 
-    // Joined however the wait ends, so that no thread outlives what it borrowed.
-    struct Joiner {
-        std::thread& thread;
-        ~Joiner() {
-            if (thread.joinable())
-                thread.join();
-        }
-    } joiner{worker};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    std::atomic<bool> queued_{false};
+    int unfinished_ = 0;
+    bool started_ = false;
+};
 
+Worker& worker() {
+    // Never destroyed: the worker thread may wait on it while static objects are torn down.
+    static Worker* const instance = new Worker;
+    return *instance;
+}
+
+// How long a wait blocks before it turns the event loop: far below what a user can see.
+constexpr std::chrono::milliseconds kQuietWait{5};
+
+// Touched by the user-interface thread only.
+int waitDepth = 0;
+int giveUps = 0;
+
+} // namespace
+
+void waitOffThread(std::function<void()> work) {
+    auto job = std::make_shared<Job>();
+    job->work = std::move(work);
+    QAbstractEventDispatcher* dispatcher =
+        QAbstractEventDispatcher::instance(QThread::currentThread());
+    worker().post(job);
+
+    const int giveUpsBefore = giveUps;
+    bool done = false;
+    bool turnedTheLoop = false;
     ++waitDepth;
-    // processEvents rather than a local QEventLoop::exec(): once the program has been asked to end
-    // (QCoreApplication::exit), every exec() returns at once, and the wait must still go on until
-    // the worker is done with what it borrowed. The application's own loop then stops after the
-    // command, as it does for every command.
-    while (!done.load(std::memory_order_acquire)) {
-        if (dispatcher)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                            QEventLoop::WaitForMoreEvents);
-        else
-            std::this_thread::yield();
+    {
+        // Most calls to a near server are over long before anyone could see a window stand
+        // still: those are waited for without turning the event loop, which costs a repaint and
+        // the platform's round trips per call.
+        spinUntil(kLookBeforeSleeping, [&] { return job->over.load(std::memory_order_acquire); });
+        std::unique_lock lock(job->mutex);
+        if (dispatcher) {
+            done = job->finished.wait_for(lock, kQuietWait, [&] { return job->done; });
+            if (!done)
+                job->waker = dispatcher;
+        } else {
+            // A thread without an event loop has nothing to turn.
+            job->finished.wait(lock, [&] { return job->done; });
+            done = true;
+        }
+    }
+    if (!done) {
+        turnedTheLoop = true;
+        const heldinput::Holding holding;
+        // processEvents rather than a local QEventLoop::exec(): once the program has been asked
+        // to end (QCoreApplication::exit), every exec() returns at once, and the wait must still
+        // go on until the call is done or given up.
+        for (;;) {
+            {
+                const std::lock_guard lock(job->mutex);
+                done = job->done;
+            }
+            if (done || giveUps != giveUpsBefore)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        const std::lock_guard lock(job->mutex);
+        job->waker = nullptr;
+        done = job->done;
+    } else if (job->failure && dispatcher) {
+        // The command is about to show the failure in a box, whose modal loop would drop input
+        // still in the platform's queue: what came during the short wait is held like the rest.
+        const heldinput::Holding holding;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     --waitDepth;
-    // A request to end that came during the wait interrupted the dispatcher, and the wait's own
-    // processEvents took that interruption; the loop the command runs in would then block for
-    // good (Windows' dispatcher waits for the next message). Interrupting it again lets that
-    // loop look at its end request; a loop that was not asked to end just goes round once more.
-    if (dispatcher)
+    if (turnedTheLoop) {
+        // A request to end that came during the wait interrupted the dispatcher, and the wait's
+        // own processEvents took that interruption; the loop the command runs in would then
+        // block for good (Windows' dispatcher waits for the next message). Interrupting it again
+        // lets that loop look at its end request; a loop not asked to end goes round once more.
         dispatcher->interrupt();
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    }
+    // Held input goes to its windows once the command is over; the shell hands it on itself
+    // after a command and its box, and this is for a wait outside any command.
+    if (heldinput::heldCount() > 0 && QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { heldinput::replay(); }, Qt::QueuedConnection);
+    // Given up: the program ends, and what the call brought has no window left to show it in.
+    if (!done || giveUps != giveUpsBefore)
+        throw EAbort();
+    if (job->failure)
+        std::rethrow_exception(job->failure);
+}
+
+void postToWorker(std::function<void()> work) {
+    auto job = std::make_shared<Job>();
+    job->work = [work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            // nobody waits for it to report to
+        }
+    };
+    worker().post(std::move(job));
 }
 
 bool isWaitingOffThread() {
     return waitDepth > 0;
+}
+
+void giveUpWaiting() {
+    if (waitDepth == 0)
+        return;
+    ++giveUps;
+    // Windows' dispatcher returns from processEvents only once its queue runs dry; interrupted,
+    // it returns at once, and the wait sees that it is given up.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->interrupt();
+}
+
+bool isWorkerBusy() {
+    return worker().busy();
+}
+
+bool waitUntilWorkerIdle(std::chrono::milliseconds bound) {
+    return worker().waitUntilIdle(bound);
 }

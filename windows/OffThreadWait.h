@@ -1,33 +1,53 @@
-// Runs a blocking call (a web request, a name lookup) on a worker thread while the user-interface
-// thread keeps turning its event loop: windows repaint, can be moved and answer the window
-// manager's liveness checks. The user's input meanwhile (mouse, keys, wheel, close requests) stays
-// queued by the platform and is handled, in order, once the call has ended; so no other command
-// starts inside the one that waits.
+// Runs a blocking call (a web request, a name lookup, a keyring read) on the program's one worker
+// thread while the user-interface thread keeps turning its event loop: windows repaint, can be
+// moved and answer the window manager's liveness checks. The user's input meanwhile is held in
+// the program's own queue (HeldInput.h) and handled, in order, once the command is over; so no
+// other command starts inside the one that waits.
+//
+// The worker is started when first needed and lives as long as the process: no thread of the
+// program that has run Qt code ends before the process does, so no thread-local state of Qt is
+// torn down at a thread's exit.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
-// Runs `work` on a thread of its own and returns when it has ended; an exception it throws is
-// thrown again here, on the calling thread, unchanged. The caller must not touch what `work`
-// touches until this returns. A request to end the program meanwhile does not cut the wait short:
-// the worker is always joined before this returns, and the program ends after the command.
-void waitOffThread(const std::function<void()>& work);
+// Runs `work` on the worker and returns when it has ended; an exception it throws is thrown
+// again here, on the calling thread, unchanged. The caller must not touch what `work` touches
+// until this returns. When the wait is given up (giveUpWaiting), this throws EAbort at once and
+// `work` runs on to its end on the worker, so it must own what it uses or borrow only what lives
+// until the process ends (see isWorkerBusy).
+void waitOffThread(std::function<void()> work);
 
 // The same for a call that returns a value.
-template <typename Work> auto runOffThread(Work&& work) -> std::invoke_result_t<Work&> {
+template <typename Work> auto runOffThread(Work work) -> std::invoke_result_t<Work&> {
     using Result = std::invoke_result_t<Work&>;
     if constexpr (std::is_void_v<Result>) {
-        waitOffThread(std::forward<Work>(work));
+        waitOffThread(std::move(work));
     } else {
-        std::optional<Result> result;
-        waitOffThread([&] { result.emplace(work()); });
-        return std::move(*result);
+        auto result = std::make_shared<std::optional<Result>>();
+        waitOffThread([result, work = std::move(work)]() mutable { result->emplace(work()); });
+        return std::move(**result);
     }
 }
+
+// Queues `work` on the worker without waiting for it; a failure it throws is dropped.
+void postToWorker(std::function<void()> work);
 
 // True while the user-interface thread waits in waitOffThread (for the shell, which holds any
 // command that would start meanwhile).
 bool isWaitingOffThread();
+
+// Ends every wait under way at once (the program has been asked to end): each throws EAbort.
+// On the user-interface thread; without a wait under way it does nothing.
+void giveUpWaiting();
+
+// True while the worker runs or has queued work, a given-up call among them.
+bool isWorkerBusy();
+
+// Waits up to `bound` for the worker to have nothing left to do; true once it has none.
+bool waitUntilWorkerIdle(std::chrono::milliseconds bound);

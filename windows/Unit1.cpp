@@ -51,7 +51,7 @@ TForm1::TForm1(WindowHost& host, const Settings& settings, QWidget* parent)
     host_.connectCommand(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     host_.connectCommand(N2, &QAction::triggered, this, &TForm1::N2Click);
     host_.connectCommand(N6, &QAction::triggered, this, &TForm1::N6Click);
-    host_.connectCommand(N4, &QAction::triggered, this, &TForm1::N4Click);
+    host_.connectEndCommand(N4, &QAction::triggered, this, &TForm1::N4Click);
 }
 
 void TForm1::BitBtn1Click() {

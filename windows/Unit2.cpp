@@ -27,7 +27,7 @@ TForm2::TForm2(WindowHost& host, const Settings& settings, web::TIdHTTP& feedCli
 
     host_.connectCommand(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     host_.connectCommand(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
-    host_.connectCommand(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+    host_.connectEndCommand(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
     host_.connectCommand(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
 }
 

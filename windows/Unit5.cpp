@@ -35,8 +35,9 @@ void TForm5::Button1Click() {
     std::string reply;
     {
         const BusyCursor busy;
-        const std::string address = text::cp1251::encode(settings_.digestPageAddress);
-        reply = runOffThread([&] { return IdHTTP1.Post(address, lines); });
+        // The call owns its address and lines: a wait given up leaves it running on its own.
+        reply = runOffThread([this, address = text::cp1251::encode(settings_.digestPageAddress),
+                              lines] { return IdHTTP1.Post(address, lines); });
     }
     Edit2->setText(text::cp1251::decode(text::digestText(reply)));
     // A 32-character digest is wider than the field: show its beginning, not its end.

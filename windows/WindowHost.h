@@ -3,6 +3,8 @@
 // into Qt. Windows know the shell only through this, so each can be tested alone.
 #pragma once
 
+#include "HeldInput.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -25,6 +27,9 @@ public:
     virtual void simpleMessage(const QString& text) = 0;
     // Runs a command; any failure that leaves it is shown in the error box.
     virtual void runCommand(const std::function<void()>& command) = 0;
+    // Runs a command that ends the program: at once, even while another command waits, whose
+    // wait the end then gives up.
+    virtual void runEndCommand(const std::function<void()>& command) { runCommand(command); }
 
     // Connects a signal to a click handler through runCommand, the one place where a command's
     // failure is caught.
@@ -33,6 +38,17 @@ public:
                         void (Receiver::*handler)()) {
         QObject::connect(sender, signal, receiver, [this, receiver, handler] {
             runCommand([=] { (receiver->*handler)(); });
+        });
+    }
+
+    // The same for a command that ends the program; its control is marked as one that ends it
+    // (HeldInput.h), so that a click on it during a wait is taken at once.
+    template <typename Sender, typename Signal, typename Receiver>
+    void connectEndCommand(Sender* sender, Signal signal, Receiver* receiver,
+                           void (Receiver::*handler)()) {
+        heldinput::markEndControl(sender);
+        QObject::connect(sender, signal, receiver, [this, receiver, handler] {
+            runEndCommand([=] { (receiver->*handler)(); });
         });
     }
 };

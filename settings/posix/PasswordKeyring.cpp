@@ -1,5 +1,5 @@
-// QtKeychain's jobs are asynchronous; each runs here on a thread of its own, waited for up to the
-// bound.
+// QtKeychain's jobs are asynchronous; each runs here on the keyring's own long-lived thread,
+// waited for up to the bound.
 #include "PasswordKeyring.h"
 
 #include "KeyringDigest.h"
@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,9 +28,11 @@ struct Outcome {
 };
 
 struct Call {
+    std::function<QKeychain::Job*()> makeJob;
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
+    bool abandoned = false; // the caller stopped waiting at its bound
     Outcome outcome;
 };
 
@@ -40,54 +43,96 @@ QString seconds(std::chrono::milliseconds bound) {
     return QString::number(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
 }
 
-// Runs the job on a thread of its own, with an event loop of its own, and waits at most `bound`
+// Runs one call: the job with an event loop of its own, on the keyring thread.
+void runCall(Call& call) {
+    const KeyringWork work;
+    Outcome outcome;
+    {
+        QEventLoop loop;
+        const std::unique_ptr<QKeychain::Job> job(call.makeJob());
+        job->setAutoDelete(false);
+        bool jobFinished = false;
+        QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&] {
+            jobFinished = true;
+            loop.quit();
+        });
+        job->start();
+        if (!jobFinished)
+            loop.exec();
+        outcome.error = job->error();
+        outcome.errorString = job->errorString();
+        if (const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job.get()))
+            outcome.text = read->textData();
+    }
+    const std::lock_guard lock(call.mutex);
+    call.outcome.error = outcome.error;
+    call.outcome.errorString = outcome.errorString;
+    std::swap(call.outcome.text, outcome.text);
+    call.done = true;
+    // Counted off when it returns after all, so that a later call may try again.
+    if (call.abandoned)
+        --abandonedCalls;
+    call.finished.notify_all();
+}
+
+// The one thread that runs keyring calls, one at a time, started with the first and kept until
+// the process ends: the keyring library's Qt code never runs on a thread that ends (Qt's
+// thread-local state torn down at a thread's exit), and the process never waits for it.
+class KeyringThread {
+public:
+    void post(std::shared_ptr<Call> call) {
+        const std::lock_guard lock(mutex_);
+        if (!started_) {
+            std::thread([this] { serve(); }).detach();
+            started_ = true;
+        }
+        calls_.push_back(std::move(call));
+        changed_.notify_all();
+    }
+
+private:
+    [[noreturn]] void serve() {
+        for (;;) {
+            std::shared_ptr<Call> call;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return !calls_.empty(); });
+                call = std::move(calls_.front());
+                calls_.pop_front();
+            }
+            runCall(*call);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<Call>> calls_;
+    bool started_ = false;
+};
+
+KeyringThread& keyringThread() {
+    // Never destroyed: its thread may wait on it while static objects are torn down.
+    static KeyringThread* const instance = new KeyringThread;
+    return *instance;
+}
+
+// Runs the job on the keyring thread, with an event loop of its own, and waits at most `bound`
 // for it. The keyring library may block inside the job before any event loop runs (it connects
 // to the session bus synchronously), so only a wait outside the job's thread can bound it. On
-// time-out that thread is left behind; it ends when the call returns, if ever, and until then the
-// process ends without its static destructors (KeyringWork).
+// time-out the call is left to end when it returns, if ever; until then every later call fails
+// at once, and the process ends without its static destructors (KeyringWork).
 Outcome runJob(std::function<QKeychain::Job*()> makeJob, std::chrono::milliseconds bound) {
     if (abandonedCalls.load() > 0)
         throw EKeyringError(
             QStringLiteral("связка ключей рабочего стола не ответила на прежний запрос"));
     auto call = std::make_shared<Call>();
-    std::thread([call, makeJob = std::move(makeJob)] {
-        const KeyringWork work;
-        Outcome outcome;
-        {
-            QEventLoop loop;
-            const std::unique_ptr<QKeychain::Job> job(makeJob());
-            job->setAutoDelete(false);
-            bool jobFinished = false;
-            QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&] {
-                jobFinished = true;
-                loop.quit();
-            });
-            job->start();
-            if (!jobFinished)
-                loop.exec();
-            outcome.error = job->error();
-            outcome.errorString = job->errorString();
-            if (const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job.get()))
-                outcome.text = read->textData();
-        }
-        const std::lock_guard lock(call->mutex);
-        call->outcome.error = outcome.error;
-        call->outcome.errorString = outcome.errorString;
-        std::swap(call->outcome.text, outcome.text);
-        call->done = true;
-        call->finished.notify_all();
-    }).detach();
+    call->makeJob = std::move(makeJob);
+    keyringThread().post(call);
 
     std::unique_lock lock(call->mutex);
     if (!call->finished.wait_for(lock, bound, [&] { return call->done; })) {
+        call->abandoned = true;
         ++abandonedCalls;
-        // Counted off when the call returns after all, so that a later one may try again.
-        std::thread([call] {
-            const KeyringWork work;
-            std::unique_lock late(call->mutex);
-            call->finished.wait(late, [&] { return call->done; });
-            --abandonedCalls;
-        }).detach();
         throw EKeyringError(
             QStringLiteral("связка ключей рабочего стола не ответила за %1 с").arg(seconds(bound)));
     }

@@ -108,7 +108,8 @@ private slots:
     }
 
     // What is clicked while the feed waits (by an assistive technology or any synthetic click,
-    // which the platform's input queue does not hold) runs once the reply is in, in order.
+    // which the platform's input queue does not hold) runs once the reply is in, in order; but
+    // "Выход" is taken at once: the feed is given up and shows nothing.
     void aCommandAskedForDuringTheWaitRunsAfterIt_data() {
         QTest::addColumn<QString>("clicked");
         QTest::newRow("XML again") << "Button3";
@@ -142,12 +143,16 @@ private slots:
         if (clicked == "Button3") {
             QCOMPARE(memo->memoText(), QStringLiteral("first\r\nsecond\r\n"));
             QCOMPARE(server.requests(0).size(), std::size_t(2));
+        } else if (clicked == "Button4") {
+            QCOMPARE(memo->memoText(), QString());
         } else {
             QCOMPARE(memo->memoText(), QStringLiteral("first\r\n"));
         }
         QCOMPARE(shell.form(FormId::Settings)->isVisible(), clicked == "Button2");
-        // "Выход" posts the end after the feed's command: the loop ends with its code 0.
+        // "Выход" gives up the feed's wait and posts the end: the loop ends with its code 0.
         QCOMPARE(exitCode, clicked == "Button4" ? 0 : 7);
+        // The given-up request may still be in the worker's hands, with the shell's client.
+        QVERIFY(waitUntilWorkerIdle(10s));
     }
 
     // The connection check's host-name lookup waits off the user-interface thread too.

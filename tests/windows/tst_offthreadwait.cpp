@@ -1,5 +1,7 @@
 // The wait for a blocking call: the call runs on a worker thread, its result or failure comes back
 // unchanged, the event loop keeps turning meanwhile, and the user's input waits until the end.
+#include "BusyCursor.h"
+#include "CommandError.h"
 #include "IdExceptions.h"
 #include "OffThreadWait.h"
 
@@ -10,7 +12,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #ifdef KVILON_PLATFORM_INPUT // set by the build where Qt's platform interface is installed
 #include <qpa/qwindowsysteminterface.h>
@@ -151,6 +156,79 @@ private slots:
         code = QCoreApplication::exec();
         QCOMPARE(code, 0);
         QVERIFY(workerFinished);
+    }
+
+    // Every wait, and work handed over without waiting, runs on one and the same worker: no
+    // thread is started and ended per call.
+    void everyCallRunsOnTheOneWorker() {
+        std::set<std::thread::id> threads;
+        std::mutex mutex;
+        const auto note = [&] {
+            const std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        };
+        for (int i = 0; i < 5; ++i)
+            waitOffThread(note);
+        (void)runOffThread([&] {
+            note();
+            return 1;
+        });
+        postToWorker(note);
+        QVERIFY(waitUntilWorkerIdle(5s));
+        const std::lock_guard lock(mutex);
+        QCOMPARE(threads.size(), std::size_t(1));
+        QVERIFY(*threads.begin() != std::this_thread::get_id());
+    }
+
+    // Given up (the program is asked to end), the wait ends at once with the silent kind, while
+    // the call runs on to its end with what it owns; the next wait is served after it.
+    void aGivenUpWaitEndsAtOnceAndTheCallRunsOn() {
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        QTimer::singleShot(50, [] { giveUpWaiting(); });
+        bool aborted = false;
+        try {
+            waitOffThread([finished, owned = std::string(1000, 'x')] {
+                std::this_thread::sleep_for(500ms);
+                finished->store(owned.size() == 1000);
+            });
+        } catch (const EAbort&) {
+            aborted = true;
+        }
+        QVERIFY(aborted);
+        QVERIFY(!isWaitingOffThread());
+        QVERIFY(!finished->load());
+        QVERIFY(isWorkerBusy());
+        QCOMPARE(runOffThread([finished] { return finished->load(); }), true);
+        // Outside a wait, giving up does nothing to the next one.
+        giveUpWaiting();
+        QCOMPARE(runOffThread([] { return 7; }), 7);
+    }
+
+    // The busy cursor: never for a wait too short to see it, and once a wait has gone on for a
+    // while, kept until the command ends.
+    void theBusyCursorComesOnlyForALongWait_data() {
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<bool>("cursorSeen");
+        QTest::newRow("20 ms") << 20 << false;
+        QTest::newRow("700 ms") << 700 << true;
+    }
+    void theBusyCursorComesOnlyForALongWait() {
+        QFETCH(int, waitMs);
+        QFETCH(bool, cursorSeen);
+        bool seen = false;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            seen = seen || (cursor && cursor->shape() == Qt::WaitCursor);
+        });
+        sampler.start(5);
+        {
+            const BusyCursor busy;
+            waitOffThread(
+                [waitMs] { std::this_thread::sleep_for(std::chrono::milliseconds(waitMs)); });
+        }
+        QCOMPARE(seen, cursorSeen);
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
 #ifdef KVILON_PLATFORM_INPUT

@@ -4,6 +4,7 @@
 #include "KeyringDigest.h"
 #include "LayoutCheck.h"
 #include "Memo.h"
+#include "OffThreadWait.h"
 #include "ScriptedServer.h"
 #include "Unit2.h"
 #include "WindowFrames.h"
@@ -16,12 +17,16 @@
 #include <QTextBlock>
 #include <QUrl>
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 Q_DECLARE_METATYPE(ControlRow)
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 
 // Receives the addresses that would have gone to the default browser.
 class UrlRecorder : public QObject {
@@ -304,6 +309,43 @@ private slots:
         QCOMPARE(reads.load(), 2);
         QCOMPARE(notes, QStringList{u"связка ключей заперта"_s});
         QCOMPARE(settings.keyringDigest->peek(), QString::fromLatin1(kDigest));
+    }
+
+    // The keyring is read on the program's worker, never on a thread that ends afterwards: the
+    // read started beside the windows, or the one the feed asks for, and a feed that comes while
+    // the start-up read still waits its turn takes that read over instead of waiting behind it.
+    void keyringIsReadOnTheWorker_data() {
+        QTest::addColumn<bool>("readAtStartUp");
+        QTest::newRow("read started beside the windows") << true;
+        QTest::newRow("read asked for by the feed") << false;
+    }
+    void keyringIsReadOnTheWorker() {
+        QFETCH(bool, readAtStartUp);
+        ScriptedServer server({{readRequest(), send(okReply("first"))}});
+        Settings settings = accountSettings(server.url(""));
+        settings.passwordDigest.clear();
+        std::mutex mutex;
+        std::vector<std::thread::id> readers;
+        settings.keyringDigest = std::make_shared<KeyringDigest>(
+            [&]() -> QString {
+                std::this_thread::sleep_for(100ms);
+                const std::lock_guard lock(mutex);
+                readers.push_back(std::this_thread::get_id());
+                return QString::fromLatin1(kDigest);
+            },
+            std::chrono::seconds(5), nullptr);
+        AccountWindow window(settings);
+        window.show();
+        if (readAtStartUp)
+            settings.keyringDigest->startReading();
+        window.click("Button3");
+        QCOMPARE(window.host.errors, QStringList());
+        QVERIFY(server.allRequests().at(0).starts_with(
+            "GET /agent.php?cf=main&blogin=agent7&bpass="s + kDigest + "&rnd=121 "));
+        QVERIFY(waitUntilWorkerIdle(5s));
+        const std::thread::id worker = runOffThread([] { return std::this_thread::get_id(); });
+        const std::lock_guard lock(mutex);
+        QCOMPARE(readers, std::vector<std::thread::id>{worker});
     }
 
     void windows1251ReplyIsShownInCyrillic() {
