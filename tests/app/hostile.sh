@@ -117,7 +117,7 @@ if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
       env "${silent[@]}" DISPLAY=:$display "$setup" </dev/null >"$work/out" 2>"$work/err" &
       agent_pid=$!
       window_shown "Kvilon агент — учётная запись" "$agent_pid" \
-        || fail "KDE, silent bus: the set-up tool's window did not appear"
+        || fail "KDE, silent bus: the set-up tool's window did not appear; stderr: $(cat "$work/err")"
       grep -q '^kvilon-agent-setup: сессионная шина D-Bus не ответила за 1 с' "$work/err" \
         || fail "KDE, silent bus: the set-up tool's note: $(cat "$work/err")"
       kill "$agent_pid"
