@@ -119,9 +119,18 @@ QString loginProblem(const QString& value) {
     return {};
 }
 
+// Exactly 32 ASCII hex digits of either case, nothing before or after. Checked character by
+// character: the keyring's digest is checked on a short-lived thread, where nothing may leave
+// per-thread state behind (a pattern match keeps a per-thread stack that is torn down at the
+// thread's exit).
 QString digestProblem(const QString& value) {
-    static const QRegularExpression md5(QStringLiteral("^[0-9a-f]{32}$"));
-    if (!md5.match(value.toLower()).hasMatch())
+    bool hex = value.size() == 32;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        hex = hex &&
+              ((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'));
+    }
+    if (!hex)
         return QStringLiteral("нужен MD5 пароля: 32 шестнадцатеричные цифры");
     return {};
 }
