@@ -3,10 +3,12 @@
 #include "AccountSetupDialog.h"
 
 #include "ButtonKeys.h"
+#include "KeyringWords.h"
 #include "PasswordDigest.h"
 #include "PasswordKeyring.h"
 #include "WindowLook.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,10 +57,10 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
     auto* heading = noteLabel(this, QStringLiteral("О программе"));
     heading->setText(
         QStringLiteral("Учётная запись Kvilon, которой пользуется агент. Адреса и логин хранятся "
-                       "в файле настроек %1%2, пароль — в связке ключей рабочего стола (только его "
-                       "MD5).")
-            .arg(input_.filePath,
-                 current_.fileFound ? QString() : QStringLiteral(" (его пока нет)")));
+                       "в файле настроек %1%2, пароль — %3 (только его MD5).")
+            .arg(QDir::toNativeSeparators(input_.filePath),
+                 current_.fileFound ? QString() : QStringLiteral(" (его пока нет)"),
+                 settings::keyringWords().in));
 
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
@@ -186,15 +188,16 @@ void AccountSetupDialog::askWhetherPasswordIsStored() {
         passwordSource_->setText(QStringLiteral("сейчас: не задан (нет логина)"));
         return;
     }
-    passwordSource_->setText(QStringLiteral("проверяю связку ключей…"));
+    passwordSource_->setText(
+        QStringLiteral("проверяю %1…").arg(settings::keyringWords().accusative));
     auto answer = std::make_shared<QString>();
     runBeside(
         [this, login, answer] {
             try {
                 *answer = reader_.readDigest(login)
-                              ? QStringLiteral("сейчас: сохранён в связке ключей для логина %1")
-                              : QStringLiteral("сейчас: в связке ключей нет пароля для логина %1");
-                *answer = answer->arg(login);
+                              ? QStringLiteral("сейчас: сохранён %2 для логина %1")
+                              : QStringLiteral("сейчас: %2 нет пароля для логина %1");
+                *answer = answer->arg(login, settings::keyringWords().inShort);
             } catch (const settings::EKeyringError& failure) {
                 *answer = QStringLiteral("сейчас: неизвестно, ") + failure.message();
             }
@@ -281,7 +284,8 @@ void AccountSetupDialog::saveClicked() {
             for (const settings::SettingsEdit& line : fileLines)
                 keys << line.key;
             lines << QStringLiteral("Записано в файл настроек %1: %2.")
-                         .arg(input_.filePath, keys.join(QStringLiteral(", ")));
+                         .arg(QDir::toNativeSeparators(input_.filePath),
+                              keys.join(QStringLiteral(", ")));
             current_ = settings::readEachSetting(input_);
         } catch (const settings::ESettingsError& failure) {
             lines << QStringLiteral("Файл настроек не записан: ") + failure.message() +
@@ -307,7 +311,7 @@ void AccountSetupDialog::saveClicked() {
     passwordAgain_->clear();
     setBusy(true);
     showReport(lines.join(QLatin1Char('\n')) +
-                   QStringLiteral("\nСохраняю пароль в связке ключей рабочего стола…"),
+                   QStringLiteral("\nСохраняю пароль %1…").arg(settings::keyringWords().in),
                failed);
     auto outcome = std::make_shared<QString>();
     auto keyringFailed = std::make_shared<bool>(false);
@@ -315,9 +319,9 @@ void AccountSetupDialog::saveClicked() {
         [this, login, digest, outcome, keyringFailed] {
             try {
                 writer_.storeDigest(login, digest);
-                *outcome = QStringLiteral("MD5 пароля сохранён в связке ключей рабочего стола "
-                                          "(служба %1, ключ %2); сам пароль нигде не хранится.")
-                               .arg(settings::kKeyringService, login);
+                *outcome = QStringLiteral("MD5 пароля сохранён %1 (%2); сам пароль нигде не "
+                                          "хранится.")
+                               .arg(settings::keyringWords().in, settings::keyringEntry(login));
             } catch (const settings::EKeyringError& failure) {
                 *outcome =
                     QStringLiteral("Пароль не сохранён: ") + failure.message() + QLatin1Char('.');
@@ -328,8 +332,8 @@ void AccountSetupDialog::saveClicked() {
             setBusy(false);
             lines << *outcome;
             if (!*keyringFailed)
-                passwordSource_->setText(
-                    QStringLiteral("сейчас: сохранён в связке ключей для логина %1").arg(login));
+                passwordSource_->setText(QStringLiteral("сейчас: сохранён %2 для логина %1")
+                                             .arg(login, settings::keyringWords().inShort));
             finish(lines, failed || *keyringFailed);
         });
 }

@@ -3,6 +3,7 @@
 // "Сохранить", prints the window's report and exits 0 when the password was stored.
 //   drive_setup LOGIN PASSWORD
 #include "AccountSetupDialog.h"
+#include "KeyringWords.h"
 #include "PasswordKeyring.h"
 #include "ProcessSecrets.h"
 
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
     if (ended.isEmpty() && !ended.wait(40000))
         return 3;
     std::fputs((window.report() + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
-    return window.report().contains(QStringLiteral("сохранён в связке ключей")) ? 0 : 1;
+    return window.report().contains(QStringLiteral("сохранён ") + settings::keyringWords().in) ? 0
+                                                                                               : 1;
 }
