@@ -268,9 +268,10 @@ private slots:
         } else if (FileKind(fileKind) == FileKind::Directory) {
             QVERIFY(QDir().mkpath(path));
         }
-        refusal.replace(QStringLiteral("FILE"), path);
+        // Messages show the path as the system writes it (backslashes on Windows).
+        refusal.replace(QStringLiteral("FILE"), QDir::toNativeSeparators(path));
         for (QString& note : notes)
-            note.replace(QStringLiteral("FILE"), path);
+            note.replace(QStringLiteral("FILE"), QDir::toNativeSeparators(path));
 
         settings::SettingsInput input;
         input.filePath = path;
@@ -424,7 +425,8 @@ private slots:
         }
         settings::SettingsInput fromFile;
         fromFile.filePath = path;
-        checkRefusal(fromFile, path + ", ключ " + key + ": ", value, false);
+        checkRefusal(fromFile, QDir::toNativeSeparators(path) + ", ключ " + key + ": ", value,
+                     false);
     }
 
     // What the keyring holds goes through the digest's own check only (it never passes the

@@ -6,6 +6,7 @@
 #include "PasswordDigest.h"
 #include "PasswordKeyring.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,7 +246,8 @@ private slots:
                  QByteArray("; kept\nservice_url = http://127.0.0.1:8080\nlogin = иван\n"));
         QCOMPARE(writer.stored.value("иван"), settings::passwordDigestOf("пароль"));
         QVERIFY(writer.calledOffTheWindowThread);
-        QVERIFY2(window.report().contains(path + ": login"), qPrintable(window.report()));
+        QVERIFY2(window.report().contains(QDir::toNativeSeparators(path) + ": login"),
+                 qPrintable(window.report()));
         QVERIFY(window.report().contains("служба kvilon-agent, ключ иван"));
         QVERIFY(window.report().contains("при следующем запуске"));
         QVERIFY(!window.report().contains(settings::passwordDigestOf("пароль")));
