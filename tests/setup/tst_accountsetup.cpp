@@ -3,6 +3,7 @@
 // digest), and its window driven as a user would, against a keyring that answers, one that
 // refuses and one that waits out its limit.
 #include "AccountSetupDialog.h"
+#include "KeyringWords.h"
 #include "PasswordDigest.h"
 #include "PasswordKeyring.h"
 
@@ -248,7 +249,10 @@ private slots:
         QVERIFY(writer.calledOffTheWindowThread);
         QVERIFY2(window.report().contains(QDir::toNativeSeparators(path) + ": login"),
                  qPrintable(window.report()));
-        QVERIFY(window.report().contains("служба kvilon-agent, ключ иван"));
+        // The entry as the store lists it ("служба kvilon-agent, ключ иван" in a desktop keyring,
+        // "kvilon-agent:иван" in Windows' Credential Manager).
+        QVERIFY2(window.report().contains(settings::keyringEntry(QStringLiteral("иван"))),
+                 qPrintable(window.report()));
         QVERIFY(window.report().contains("при следующем запуске"));
         QVERIFY(!window.report().contains(settings::passwordDigestOf("пароль")));
         QVERIFY(field(window, "Пароль")->text().isEmpty());
