@@ -85,6 +85,10 @@ int readConsoleLine(HANDLE console) {
             break;
         if (got == 0)
             continue;
+        // Enter gives CR with line input off. A line feed before anything is typed is the rest
+        // of the command line's CR LF, which the shell's line read left behind.
+        if (unit == L'\n' && length == 0 && pastLimit == 0)
+            continue;
         if (unit == L'\r' || unit == L'\n') {
             outcome = 1;
             break;
