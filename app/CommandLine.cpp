@@ -1,6 +1,7 @@
 // Option parsing with QCommandLineParser, and the options' work.
 #include "CommandLine.h"
 
+#include "KeyringWords.h"
 #include "PasswordKeyring.h"
 #include "RussianQtTexts.h"
 #include "SettingsSources.h"
@@ -9,6 +10,7 @@
 #include "Wipe.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -34,8 +36,8 @@ QString originText(const settings::SourcedSettings& sourced,
     case settings::SettingOrigin::Environment:
         return QStringLiteral("переменная ") + source.name;
     case settings::SettingOrigin::Keyring:
-        return QStringLiteral("связка ключей, служба %1, логин %2")
-            .arg(source.name, sourced.settings.accountLogin);
+        return settings::keyringWords().name + QStringLiteral(", ") +
+               settings::keyringSourceEntry(sourced.settings.accountLogin);
     }
     return {};
 }
@@ -43,9 +45,9 @@ QString originText(const settings::SourcedSettings& sourced,
 int showSettings(const settings::SettingsInput& input) {
     const settings::SourcedSettings sourced = settings::readSettings(input);
     const Settings& settings = sourced.settings;
-    QString text =
-        QStringLiteral("Файл настроек: %1%2\n")
-            .arg(input.filePath, sourced.fileFound ? QString() : QStringLiteral(" (файла нет)"));
+    QString text = QStringLiteral("Файл настроек: %1%2\n")
+                       .arg(QDir::toNativeSeparators(input.filePath),
+                            sourced.fileFound ? QString() : QStringLiteral(" (файла нет)"));
     const auto line = [&](const char* name, const QString& value,
                           const settings::SettingSource& source) {
         text += QStringLiteral("%1 = %2  (%3)\n")
@@ -90,20 +92,19 @@ int setPassword(const settings::SettingsInput& input, settings::PasswordKeyring&
         throw;
     }
     text::wipe(digest);
-    print(stdout, QStringLiteral("MD5 пароля для логина %1 сохранён в связке ключей рабочего "
-                                 "стола (служба %2, ключ %1)\n")
-                      .arg(login, settings::kKeyringService));
+    print(stdout, QStringLiteral("MD5 пароля для логина %1 сохранён %2 (%3)\n")
+                      .arg(login, settings::keyringWords().in, settings::keyringEntry(login)));
     return 0;
 }
 
 int forgetPassword(const settings::SettingsInput& input, settings::PasswordKeyring& keyring) {
     const QString login = configuredLogin(input);
     const bool removed = keyring.forgetDigest(login);
-    print(stdout, (removed ? QStringLiteral("MD5 пароля для логина %1 удалён из связки ключей "
-                                            "рабочего стола (служба %2)\n")
-                           : QStringLiteral("в связке ключей рабочего стола нет пароля для "
-                                            "логина %1 (служба %2)\n"))
-                      .arg(login, settings::kKeyringService));
+    const settings::KeyringWords& words = settings::keyringWords();
+    print(stdout, (removed ? QStringLiteral("MD5 пароля для логина %1 удалён %2 (служба %3)\n")
+                                 .arg(login, words.from, settings::kKeyringService)
+                           : QStringLiteral("%2 нет пароля для логина %1 (служба %3)\n")
+                                 .arg(login, words.in, settings::kKeyringService)));
     return 0;
 }
 
@@ -137,9 +138,9 @@ int runOptions(const QStringList& arguments, const settings::SettingsInput& inpu
                        "Настройки: переменные KVILON_SERVICE_URL, KVILON_LOGIN,\n"
                        "KVILON_PASSWORD_MD5 и KVILON_DIGEST_URL, файл настроек\n"
                        "%1\n"
-                       "и, для пароля, связка ключей рабочего стола.\n"
+                       "и, для пароля, %2.\n"
                        "Учётную запись настраивает kvilon-agent-setup.")
-            .arg(input.filePath));
+            .arg(QDir::toNativeSeparators(input.filePath), settings::keyringWords().fullName));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Показать эту справку."));
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
@@ -150,11 +151,11 @@ int runOptions(const QStringList& arguments, const settings::SettingsInput& inpu
     const QCommandLineOption set(
         QStringLiteral("set-password"),
         QStringLiteral("Спросить пароль (без эха; без терминала: одну строку со стандартного "
-                       "ввода) и сохранить его MD5 в связке ключей рабочего стола для логина "
-                       "из настроек."));
+                       "ввода) и сохранить его MD5 %1 для логина из настроек.")
+            .arg(settings::keyringWords().in));
     const QCommandLineOption forget(
         QStringLiteral("forget-password"),
-        QStringLiteral("Удалить MD5 пароля логина из связки ключей рабочего стола."));
+        QStringLiteral("Удалить MD5 пароля логина %1.").arg(settings::keyringWords().from));
     parser.addOptions({help, version, show, set, forget});
 
     const auto usageError = [&](const QString& what) {

@@ -2,28 +2,63 @@
 # (scripts/windows/build does it). This Qt has no deployment tool, so what the program needs beside
 # its executable is listed here by hand; scripts/windows/test checks that nothing is missing.
 
-# The program's icon, for the executable (through its resource script) and the installer.
+# The program's icon, for the executables (through their resource scripts) and the installer:
+# every size Windows asks for, from the list and title bars (16, 24) to Explorer's largest (256).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KVILON_ICON "${PROJECT_BINARY_DIR}/kvilon-agent.ico")
+set(KVILON_ICON_PICTURES)
+foreach(size 16 24 32 48 256)
+  list(APPEND KVILON_ICON_PICTURES "${PROJECT_SOURCE_DIR}/resources/icons/kvilon-agent-${size}.png")
+endforeach()
 add_custom_command(OUTPUT "${KVILON_ICON}"
   COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/png-to-ico.py" "${KVILON_ICON}"
-          "${PROJECT_SOURCE_DIR}/resources/icons/kvilon-agent.png"
-          "${PROJECT_SOURCE_DIR}/resources/icons/kvilon-agent-128.png"
-  DEPENDS "${PROJECT_SOURCE_DIR}/cmake/png-to-ico.py"
-          "${PROJECT_SOURCE_DIR}/resources/icons/kvilon-agent.png"
-          "${PROJECT_SOURCE_DIR}/resources/icons/kvilon-agent-128.png")
+          ${KVILON_ICON_PICTURES}
+  DEPENDS "${PROJECT_SOURCE_DIR}/cmake/png-to-ico.py" ${KVILON_ICON_PICTURES})
 # The executable lives in another folder, where this command's output is not seen: a target of
 # its own makes the icon before the resource script is compiled.
 add_custom_target(kvilon_icon DEPENDS "${KVILON_ICON}")
-add_dependencies(kvilon-agent kvilon_icon)
-add_dependencies(kvilon-agent-setup kvilon_icon)
-file(WRITE "${PROJECT_BINARY_DIR}/kvilon-agent.rc" "1 ICON \"${KVILON_ICON}\"\n")
-set_source_files_properties("${PROJECT_BINARY_DIR}/kvilon-agent.rc" PROPERTIES
-  OBJECT_DEPENDS "${KVILON_ICON}")
-target_sources(kvilon-agent PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")
-target_sources(kvilon-agent-setup PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")
-add_dependencies(kvilon-agent-console kvilon_icon)
-target_sources(kvilon-agent-console PRIVATE "${PROJECT_BINARY_DIR}/kvilon-agent.rc")
+
+# Each program's resource script: the icon and the version information Explorer's properties,
+# the Task Manager and SmartScreen show (description, product, version, copyright).
+set(KVILON_COPYRIGHT "© 2026 Kvilon agent developers")
+function(kvilon_windows_resources target file_name description)
+  set(script "${PROJECT_BINARY_DIR}/${target}.rc")
+  file(WRITE "${script}" "#pragma code_page(65001)
+1 ICON \"${KVILON_ICON}\"
+1 VERSIONINFO
+FILEVERSION ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0
+PRODUCTVERSION ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0
+FILEOS 0x40004
+FILETYPE 0x1
+BEGIN
+  BLOCK \"StringFileInfo\"
+  BEGIN
+    BLOCK \"041904B0\"
+    BEGIN
+      VALUE \"CompanyName\", \"Kvilon\"
+      VALUE \"FileDescription\", \"${description}\"
+      VALUE \"FileVersion\", \"${PROJECT_VERSION}\"
+      VALUE \"InternalName\", \"${target}\"
+      VALUE \"LegalCopyright\", \"${KVILON_COPYRIGHT}\"
+      VALUE \"OriginalFilename\", \"${file_name}\"
+      VALUE \"ProductName\", \"Kvilon агент\"
+      VALUE \"ProductVersion\", \"${PROJECT_VERSION}\"
+    END
+  END
+  BLOCK \"VarFileInfo\"
+  BEGIN
+    VALUE \"Translation\", 0x0419, 1200
+  END
+END
+")
+  set_source_files_properties("${script}" PROPERTIES OBJECT_DEPENDS "${KVILON_ICON}")
+  target_sources(${target} PRIVATE "${script}")
+  add_dependencies(${target} kvilon_icon)
+endfunction()
+kvilon_windows_resources(kvilon-agent kvilon-agent.exe "Kvilon агент")
+kvilon_windows_resources(kvilon-agent-console kvilon-agent.com "Kvilon агент для командной строки")
+kvilon_windows_resources(kvilon-agent-setup kvilon-agent-setup.exe
+                         "Kvilon агент — учётная запись")
 # A window program: no console window opens beside it.
 set_target_properties(kvilon-agent PROPERTIES WIN32_EXECUTABLE ON)
 
@@ -66,20 +101,14 @@ set(CPACK_STRIP_FILES ON)
 # A 64-bit Unicode installer; the script CPack writes is UTF-8 (the shortcut's name is Russian).
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "INPUTCHARSET;UTF8")
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_DISPLAY_NAME "Kvilon агент")
 set(CPACK_NSIS_PACKAGE_NAME "Kvilon агент")
 set(CPACK_NSIS_MUI_ICON "${KVILON_ICON}")
 set(CPACK_NSIS_MUI_UNIICON "${KVILON_ICON}")
 set(CPACK_NSIS_INSTALLED_ICON_NAME "kvilon-agent.exe")
-# The Start-menu shortcuts, to the executables at the top of the installation: the agent and the
-# account set-up tool, named as their Linux desktop entries are.
-set(CPACK_PACKAGE_EXECUTABLES
-    "kvilon-agent;Kvilon агент;kvilon-agent-setup;Kvilon агент — учётная запись")
-set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
-# The installer's last page offers to set the account up, ticked only while the user has no
-# settings file yet: cmake/NSIS.template.in, CMake's own template with a show function for that
-# page (CPack takes the template it finds first in CMAKE_MODULE_PATH).
-set(CPACK_NSIS_MUI_FINISHPAGE_RUN "kvilon-agent-setup.exe")
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_KVILON_COPYRIGHT "${KVILON_COPYRIGHT}")
+# The installer's pages, shortcuts, uninstall entry and uninstaller are our own script,
+# cmake/NSIS.template.in (CPack takes the template it finds first in CMAKE_MODULE_PATH): for the
+# current user without administrator rights by default, the Start-menu entries in Russian, the
+# last page's option to set the account up ticked only while the user has no settings file.
 include(CPack)

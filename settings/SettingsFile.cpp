@@ -18,7 +18,7 @@ namespace settings {
 namespace {
 
 [[noreturn]] void fail(const QString& path, const QString& what) {
-    throw ESettingsError(path + QStringLiteral(": ") + what);
+    throw ESettingsError(QDir::toNativeSeparators(path) + QStringLiteral(": ") + what);
 }
 
 bool isBlank(QChar c) {

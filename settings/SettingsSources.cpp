@@ -4,10 +4,12 @@
 
 #include "Address.h"
 #include "Cp1251.h"
+#include "KeyringWords.h"
 #include "PasswordKeyring.h"
 #include "ProcessSecrets.h"
 #include "SettingsFile.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -45,7 +47,7 @@ const Key& keyOf(SettingKey key) {
 }
 
 QString fileWhere(const QString& path, const QString& key) {
-    return path + QStringLiteral(", ключ ") + key;
+    return QDir::toNativeSeparators(path) + QStringLiteral(", ключ ") + key;
 }
 
 // Control characters in a setting would end up inside a request line or a header.
@@ -119,9 +121,18 @@ QString loginProblem(const QString& value) {
     return {};
 }
 
+// Exactly 32 ASCII hex digits of either case, nothing before or after. Checked character by
+// character: the keyring's digest is checked on a short-lived thread, where nothing may leave
+// per-thread state behind (a pattern match keeps a per-thread stack that is torn down at the
+// thread's exit).
 QString digestProblem(const QString& value) {
-    static const QRegularExpression md5(QStringLiteral("^[0-9a-f]{32}$"));
-    if (!md5.match(value.toLower()).hasMatch())
+    bool hex = value.size() == 32;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        hex = hex &&
+              ((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'));
+    }
+    if (!hex)
         return QStringLiteral("нужен MD5 пароля: 32 шестнадцатеричные цифры");
     return {};
 }
@@ -200,7 +211,7 @@ SettingsReading readEachSetting(const SettingsInput& input) {
 QString missingLoginText(const QString& filePath) {
     return QStringLiteral("логин не задан: впишите login=ЛОГИН в %1 или задайте переменную "
                           "KVILON_LOGIN")
-        .arg(filePath);
+        .arg(QDir::toNativeSeparators(filePath));
 }
 
 QString missingLoginNote(const QString& filePath) {
@@ -266,13 +277,13 @@ SourcedSettings readSettings(const SettingsInput& input) {
 std::optional<QString> keyringDigest(PasswordKeyring& keyring, const QString& login,
                                      QString& note) {
     const QString where =
-        QStringLiteral("связка ключей (служба %1, логин %2)").arg(kKeyringService, login);
+        QStringLiteral("%1 (%2)").arg(keyringWords().name, keyringSourceEntry(login));
     try {
         if (const auto digest = keyring.readDigest(login))
             return checkedPasswordDigest(where, *digest);
         note = QStringLiteral("пароль для логина %1 не задан: kvilon-agent --set-password "
-                              "сохранит его в связке ключей")
-                   .arg(login);
+                              "сохранит его %2")
+                   .arg(login, keyringWords().inShort);
     } catch (const EKeyringError& failure) {
         note = failure.message() + QStringLiteral("; пароль не задан");
     }

@@ -3,6 +3,7 @@
 #include "AccountSetup.h"
 
 #include "CommandError.h"
+#include "KeyringWords.h"
 #include "PasswordDigest.h"
 
 namespace {
@@ -74,7 +75,7 @@ QString sourceText(const settings::CheckedSetting& setting) {
                               "здесь оно не меняется")
             .arg(setting.source.name);
     case settings::SettingOrigin::Keyring:
-        return QStringLiteral("сейчас: из связки ключей");
+        return QStringLiteral("сейчас: из ") + settings::keyringWords().genitive;
     }
     return {};
 }

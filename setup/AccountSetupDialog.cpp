@@ -3,11 +3,13 @@
 #include "AccountSetupDialog.h"
 
 #include "ButtonKeys.h"
+#include "KeyringWords.h"
 #include "PasswordDigest.h"
 #include "PasswordKeyring.h"
 #include "WindowColours.h"
 #include "WindowLook.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -192,15 +194,16 @@ void AccountSetupDialog::askWhetherPasswordIsStored() {
         passwordSource_->setText(QStringLiteral("сейчас: не задан (нет логина)"));
         return;
     }
-    passwordSource_->setText(QStringLiteral("проверяю связку ключей…"));
+    passwordSource_->setText(
+        QStringLiteral("проверяю %1…").arg(settings::keyringWords().accusative));
     auto answer = std::make_shared<QString>();
     runBeside(
         [this, login, answer] {
             try {
                 *answer = reader_.readDigest(login)
-                              ? QStringLiteral("сейчас: сохранён в связке ключей для логина %1")
-                              : QStringLiteral("сейчас: в связке ключей нет пароля для логина %1");
-                *answer = answer->arg(login);
+                              ? QStringLiteral("сейчас: сохранён %2 для логина %1")
+                              : QStringLiteral("сейчас: %2 нет пароля для логина %1");
+                *answer = answer->arg(login, settings::keyringWords().inShort);
             } catch (const settings::EKeyringError& failure) {
                 *answer = QStringLiteral("сейчас: неизвестно, ") + failure.message();
             }
@@ -260,10 +263,10 @@ void AccountSetupDialog::reject() {
 void AccountSetupDialog::showCurrentSettings() {
     heading_->setText(
         QStringLiteral("Учётная запись Kvilon, которой пользуется агент. Адреса и логин хранятся "
-                       "в файле настроек %1%2, пароль — в связке ключей рабочего стола (только его "
-                       "MD5).")
-            .arg(input_.filePath,
-                 current_.fileFound ? QString() : QStringLiteral(" (его пока нет)")));
+                       "в файле настроек %1%2, пароль — %3 (только его MD5).")
+            .arg(QDir::toNativeSeparators(input_.filePath),
+                 current_.fileFound ? QString() : QStringLiteral(" (его пока нет)"),
+                 settings::keyringWords().in));
     const std::tuple<QLineEdit*, QLabel*, const settings::CheckedSetting*> shown[] = {
         {serviceAddress_, serviceSource_, &current_.service},
         {login_, loginSource_, &current_.login},
@@ -300,8 +303,8 @@ void AccountSetupDialog::saveClicked() {
         // limit at the latest), with the window answering meanwhile.
         saveWaiting_ = true;
         setBusy(true);
-        showReport(QStringLiteral("Жду ответа связки ключей рабочего стола; сохраню, как только "
-                                  "он придёт."),
+        showReport(QStringLiteral("Жду ответа %1; сохраню, как только он придёт.")
+                       .arg(settings::keyringWords().genitive),
                    false);
         return;
     }
@@ -343,7 +346,8 @@ void AccountSetupDialog::saveClicked() {
             for (const settings::SettingsEdit& edit : fileLines)
                 keys << edit.key;
             const QString line = QStringLiteral("Записано в файл настроек %1: %2.")
-                                     .arg(input_.filePath, keys.join(QStringLiteral(", ")));
+                                     .arg(QDir::toNativeSeparators(input_.filePath),
+                                          keys.join(QStringLiteral(", ")));
             try {
                 current_ = settings::readEachSetting(input_);
             } catch (const settings::ESettingsError& error) {
@@ -381,7 +385,7 @@ void AccountSetupDialog::storePassword(QStringList lines, bool failed, const Acc
     const QString digest = settings::passwordDigestOf(edits.password);
     setBusy(true);
     showReport(lines.join(QLatin1Char('\n')) +
-                   QStringLiteral("\nСохраняю пароль в связке ключей рабочего стола…"),
+                   QStringLiteral("\nСохраняю пароль %1…").arg(settings::keyringWords().in),
                failed);
     auto outcome = std::make_shared<QString>();
     auto keyringFailed = std::make_shared<bool>(false);
@@ -389,9 +393,9 @@ void AccountSetupDialog::storePassword(QStringList lines, bool failed, const Acc
         [this, login, digest, outcome, keyringFailed] {
             try {
                 writer_.storeDigest(login, digest);
-                *outcome = QStringLiteral("MD5 пароля сохранён в связке ключей рабочего стола "
-                                          "(служба %1, ключ %2); сам пароль нигде не хранится.")
-                               .arg(settings::kKeyringService, login);
+                *outcome = QStringLiteral("MD5 пароля сохранён %1 (%2); сам пароль нигде не "
+                                          "хранится.")
+                               .arg(settings::keyringWords().in, settings::keyringEntry(login));
             } catch (const settings::EKeyringError& failure) {
                 *outcome =
                     QStringLiteral("Пароль не сохранён: ") + failure.message() + QLatin1Char('.');
@@ -405,8 +409,8 @@ void AccountSetupDialog::storePassword(QStringList lines, bool failed, const Acc
                 // Kept until it is stored, so that a failed store can be tried again as typed.
                 password_->clear();
                 passwordAgain_->clear();
-                passwordSource_->setText(
-                    QStringLiteral("сейчас: сохранён в связке ключей для логина %1").arg(login));
+                passwordSource_->setText(QStringLiteral("сейчас: сохранён %2 для логина %1")
+                                             .arg(login, settings::keyringWords().inShort));
                 passwordSourceLogin_ = login;
             }
             finishSave(lines, failed || *keyringFailed, wrote || !*keyringFailed);

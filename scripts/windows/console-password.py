@@ -3,7 +3,8 @@
 (Wine gives a Windows program a console there), waits for the prompt, types the password and
 Enter, and prints the exit code; the transcript goes to TRANSCRIPT without the terminal's control
 sequences (Wine's console draws each character between cursor sequences, and a space as a cursor
-move). Every wait is bounded.
+move). Every wait is bounded. With an empty PROMPT nothing is typed: the command just runs at a console
+(cmd /c "..." with its redirections, as a user types it).
   console-password.py TRANSCRIPT PROMPT PASSWORD COMMAND...
 """
 import os
@@ -45,8 +46,8 @@ def read_until(wanted, seconds):
     return False
 
 
-prompted = read_until(prompt.strip().encode(), 60)
-if prompted:
+prompted = not prompt or read_until(prompt.strip().encode(), 60)
+if prompted and prompt:
     time.sleep(0.5)
     os.write(fd, password.encode() + b"\r")
 read_until(None, 60)

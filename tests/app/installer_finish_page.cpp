@@ -1,7 +1,7 @@
-// Drives the installer through its pages as a user pressing "Next" would, for
-// scripts/windows/test, and reports whether its last page has the option to run the account set-up
-// tool ticked: prints "ticked" or "unticked", then clears the option (nothing is started) and
-// presses "Finish".
+// Drives the installer through its pages as a user pressing "Далее" would, for
+// scripts/windows/test, and reports whether its last page has the option to set the account up
+// ("Настроить учётную запись") ticked: prints "ticked" or "unticked" (or the option's text when it
+// says something else), then clears the option (nothing is started) and presses "Готово".
 //   installer_finish_page INSTALLER FOLDER
 // Exit codes: 0 the page was seen and the installer ended, 2 usage, 3 no such page in time.
 #include <windows.h>
@@ -84,7 +84,7 @@ int wmain(int argc, wchar_t** argv) {
         const HWND next = GetDlgItem(page.dialog, IDOK);
         if (!IsWindowEnabled(next) || !IsWindowVisible(next))
             continue;
-        if (textOf(next) != L"&Finish") {
+        if (textOf(next) != L"&Готово") {
             last.clear();
             PostMessageW(next, BM_CLICK, 0, 0);
             continue;
@@ -93,8 +93,11 @@ int wmain(int argc, wchar_t** argv) {
         EnumChildWindows(page.dialog, findCheckBox, reinterpret_cast<LPARAM>(&option));
         if (option == nullptr)
             continue;
+        // The option says what it does; any other text is reported in place of the state.
         const std::wstring state =
-            SendMessageW(option, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"ticked" : L"unticked";
+            textOf(option) != L"Настроить учётную запись"            ? L"option: " + textOf(option)
+            : SendMessageW(option, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"ticked"
+                                                                     : L"unticked";
         // The page's own code may still change it just after the page shows: the state counts
         // once it held for a second.
         if (state != last) {
@@ -115,9 +118,15 @@ int wmain(int argc, wchar_t** argv) {
     else
         TerminateProcess(installer.hProcess, 1);
     CloseHandle(installer.hProcess);
-    if (code == 0)
-        std::printf("%ls\n", seen.c_str());
-    else
+    if (code == 0) {
+        // UTF-8, for the script that reads it through a pipe.
+        std::string bytes(seen.size() * 3 + 1, '\0');
+        bytes.resize(
+            size_t(WideCharToMultiByte(CP_UTF8, 0, seen.c_str(), int(seen.size()), bytes.data(),
+                                       int(bytes.size()), nullptr, nullptr)));
+        std::printf("%s\n", bytes.c_str());
+    } else {
         std::fputs("the installer's last page did not show\n", stderr);
+    }
     return code;
 }

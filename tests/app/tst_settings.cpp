@@ -2,6 +2,8 @@
 // through whatever its source, and where a refused value is said to come from.
 #include "SettingsSources.h"
 
+#include "PasswordKeyring.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -266,9 +268,10 @@ private slots:
         } else if (FileKind(fileKind) == FileKind::Directory) {
             QVERIFY(QDir().mkpath(path));
         }
-        refusal.replace(QStringLiteral("FILE"), path);
+        // Messages show the path as the system writes it (backslashes on Windows).
+        refusal.replace(QStringLiteral("FILE"), QDir::toNativeSeparators(path));
         for (QString& note : notes)
-            note.replace(QStringLiteral("FILE"), path);
+            note.replace(QStringLiteral("FILE"), QDir::toNativeSeparators(path));
 
         settings::SettingsInput input;
         input.filePath = path;
@@ -422,7 +425,60 @@ private slots:
         }
         settings::SettingsInput fromFile;
         fromFile.filePath = path;
-        checkRefusal(fromFile, path + ", ключ " + key + ": ", value, false);
+        checkRefusal(fromFile, QDir::toNativeSeparators(path) + ", ключ " + key + ": ", value,
+                     false);
+    }
+
+    // What the keyring holds goes through the digest's own check only (it never passes the
+    // control-character check the other sources have), so that check alone must refuse
+    // anything but 32 hex digits: a line break after them too.
+    void keyringDigestIsChecked_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        const auto row = [](const char* name, const QString& stored, const QString& expected) {
+            QTest::newRow(name) << stored << expected;
+        };
+        row("digest", kDigest, kDigest);
+        row("upper case is lower-cased", kDigest.toUpper(), kDigest);
+        row("mixed case", QStringLiteral("5F4dcc3B5aa765d61d8327deb882cf99"), kDigest);
+        row("digits only", QString(32, '0'), QString(32, '0'));
+        row("line feed after the digest", kDigest + "\n", {});
+        row("CR LF after the digest", kDigest + "\r\n", {});
+        row("NUL after the digest", kDigest + QChar(0), {});
+        row("line feed in place of the last digit", kDigest.left(31) + "\n", {});
+        row("31 digits", kDigest.left(31), {});
+        row("33 digits", kDigest + "0", {});
+        row("empty", QString(), {});
+        row("letter after f", kDigest.left(31) + "g", {});
+        row("full-width digits", QString(32, QChar(0xFF10)), {});
+        row("full-width letter", kDigest.left(31) + QChar(0xFF21), {});
+        row("Arabic-Indic digits", QString(32, QChar(0x0660)), {});
+        row("Cyrillic letter a", kDigest.left(31) + QChar(0x0430), {});
+    }
+    void keyringDigestIsChecked() {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        class OneDigest final : public settings::PasswordKeyring {
+        public:
+            explicit OneDigest(QString digest) : digest_(std::move(digest)) {}
+            std::optional<QString> readDigest(const QString&) override { return digest_; }
+            void storeDigest(const QString&, const QString&) override {}
+            bool forgetDigest(const QString&) override { return false; }
+
+        private:
+            QString digest_;
+        } keyring(stored);
+        QString note;
+        try {
+            const auto digest = settings::keyringDigest(keyring, QStringLiteral("me"), note);
+            QVERIFY2(!expected.isEmpty(), "the stored digest was accepted");
+            QCOMPARE(digest, std::optional<QString>(expected));
+        } catch (const settings::ESettingsError& failure) {
+            QVERIFY2(expected.isEmpty(), qPrintable(failure.message()));
+            QVERIFY2(failure.message().endsWith(
+                         QStringLiteral("нужен MD5 пароля: 32 шестнадцатеричные цифры")),
+                     qPrintable(failure.message()));
+        }
     }
 
     // The client looks up ASCII names only; the refusal says how to write the name.

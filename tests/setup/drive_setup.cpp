@@ -5,6 +5,7 @@
 // password, when the file was written.
 //   drive_setup LOGIN PASSWORD
 #include "AccountSetupDialog.h"
+#include "KeyringWords.h"
 #include "PasswordKeyring.h"
 #include "ProcessSecrets.h"
 
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
     if (ended.isEmpty() && !ended.wait(40000))
         return 3;
     std::fputs((window.report() + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
-    const QString success = arguments.at(2).isEmpty() ? QStringLiteral("Записано в файл настроек")
-                                                      : QStringLiteral("сохранён в связке ключей");
+    const QString success = arguments.at(2).isEmpty()
+                                ? QStringLiteral("Записано в файл настроек")
+                                : QStringLiteral("сохранён ") + settings::keyringWords().in;
     return window.report().contains(success) ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // refuses and one that waits out its limit: a save pressed while the keyring is being asked, the
 // window after a save, reports that say only what happened, and two windows saving at once.
 #include "AccountSetupDialog.h"
+#include "KeyringWords.h"
 #include "PasswordDigest.h"
 #include "PasswordKeyring.h"
 
@@ -258,8 +259,12 @@ private slots:
                  QByteArray("; kept\nservice_url = http://127.0.0.1:8080\nlogin = иван\n"));
         QCOMPARE(writer.stored.value("иван"), settings::passwordDigestOf("пароль"));
         QVERIFY(writer.calledOffTheWindowThread);
-        QVERIFY2(window.report().contains(path + ": login"), qPrintable(window.report()));
-        QVERIFY(window.report().contains("служба kvilon-agent, ключ иван"));
+        QVERIFY2(window.report().contains(QDir::toNativeSeparators(path) + ": login"),
+                 qPrintable(window.report()));
+        // The entry as the store lists it ("служба kvilon-agent, ключ иван" in a desktop keyring,
+        // "kvilon-agent:иван" in Windows' Credential Manager).
+        QVERIFY2(window.report().contains(settings::keyringEntry(QStringLiteral("иван"))),
+                 qPrintable(window.report()));
         QVERIFY(window.report().contains("при следующем запуске"));
         QVERIFY(!window.report().contains(settings::passwordDigestOf("пароль")));
         QVERIFY(field(window, "Пароль")->text().isEmpty());

@@ -73,6 +73,7 @@ private slots:
     void refusesControlCharactersBeforeConnecting();
     void timesOut_data();
     void timesOut();
+    void reportsSocketErrors_data();
     void reportsSocketErrors();
     void survivesResetWhileSending();
     void reportsLookupFailures_data();
@@ -308,23 +309,39 @@ void TIdHTTPTest::timesOut() {
     QTEST(outcome.message, "message");
 }
 
+// A refused connection and a reset, each a row of its own: a platform that reads a reset as a
+// graceful close fails the reset row only.
+void TIdHTTPTest::reportsSocketErrors_data() {
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray refused("Socket Error # 10061\r\nConnection refused.");
+    QTest::newRow("refused get") << "get refused" << refused;
+    QTest::newRow("refused post") << "post refused" << refused;
+    QTest::newRow("reset in the middle of the headers")
+        << "reset" << QByteArray("Socket Error # 10054\r\nConnection reset by peer.");
+}
+
 void TIdHTTPTest::reportsSocketErrors() {
+    QFETCH(QString, request);
+    QFETCH(QByteArray, message);
     web::TIdHTTP client;
     useShortLimits(client, shortlimits::kReplies);
-    const std::string refused =
-        "http://127.0.0.1:" + std::to_string(ScriptedServer::refusedPort()) + "/";
-    Outcome outcome = outcomeOf([&] { return client.Get(refused); });
-    QCOMPARE(outcome.kind, QString("EIdSocketError"));
-    QCOMPARE(outcome.message, QByteArray("Socket Error # 10061\r\nConnection refused."));
-    outcome = outcomeOf([&] { return client.Post(refused, {"a=1"}); });
-    QCOMPARE(outcome.message, QByteArray("Socket Error # 10061\r\nConnection refused."));
-
+    if (request != "reset") {
+        const std::string refused =
+            "http://127.0.0.1:" + std::to_string(ScriptedServer::refusedPort()) + "/";
+        const Outcome outcome = outcomeOf([&] {
+            return request == "get refused" ? client.Get(refused) : client.Post(refused, {"a=1"});
+        });
+        QCOMPARE(outcome.kind, QString("EIdSocketError"));
+        QCOMPARE(outcome.message, message);
+        return;
+    }
     // A reset in the middle of a reply on a fresh connection is no reason to send again.
     ScriptedServer server({{readRequest(), send("HTTP/1.1 200 OK\r\nContent-Le"), reset()},
                            {readRequest(), send(okReply("again"))}});
-    outcome = outcomeOf([&] { return client.Get(server.url("/")); });
+    const Outcome outcome = outcomeOf([&] { return client.Get(server.url("/")); });
     QCOMPARE(outcome.kind, QString("EIdSocketError"));
-    QCOMPARE(outcome.message, QByteArray("Socket Error # 10054\r\nConnection reset by peer."));
+    QCOMPARE(outcome.message, message);
     QCOMPARE(server.connectionCount(), std::size_t(1));
     // The instance stays usable.
     QCOMPARE(bytes(client.Get(server.url("/"))), QByteArray("again"));

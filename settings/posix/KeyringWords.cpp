@@ -1,0 +1,30 @@
+// The keyring in the words of Linux desktops: the Secret Service's keyring, one item per login
+// under the service "kvilon-agent".
+#include "KeyringWords.h"
+
+#include "PasswordKeyring.h"
+
+namespace settings {
+
+const KeyringWords& keyringWords() {
+    static const KeyringWords words{
+        QStringLiteral("связка ключей"),
+        QStringLiteral("связка ключей рабочего стола"),
+        QStringLiteral("связку ключей"),
+        QStringLiteral("связки ключей"),
+        QStringLiteral("в связке ключей"),
+        QStringLiteral("в связке ключей рабочего стола"),
+        QStringLiteral("из связки ключей рабочего стола"),
+    };
+    return words;
+}
+
+QString keyringEntry(const QString& login) {
+    return QStringLiteral("служба %1, ключ %2").arg(kKeyringService, login);
+}
+
+QString keyringSourceEntry(const QString& login) {
+    return QStringLiteral("служба %1, логин %2").arg(kKeyringService, login);
+}
+
+} // namespace settings
