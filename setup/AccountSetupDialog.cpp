@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 #include <memory>
 #include <tuple>
@@ -155,10 +154,8 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
 AccountSetupDialog::~AccountSetupDialog() {
     // A keyring question still running holds references into this window; its own bound ends it.
     // Its end is no longer delivered here, so the thread object goes with the window.
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-    }
+    if (worker_.joinable())
+        worker_.join();
 }
 
 QString AccountSetupDialog::report() const {
@@ -175,14 +172,21 @@ AccountEdits AccountSetupDialog::edits() const {
 }
 
 void AccountSetupDialog::runBeside(std::function<void()> work, std::function<void()> done) {
-    worker_ = QThread::create(std::move(work));
-    connect(worker_, &QThread::finished, this, [this, done = std::move(done)] {
-        worker_->wait();
-        delete worker_;
-        worker_ = nullptr;
-        done();
+    // A plain thread, joined here once its end is posted: the join, not the posted event, orders
+    // what the work wrote before what `done` reads (Qt's own locks are invisible to the thread
+    // sanitizer, which checks this code).
+    busyBeside_ = true;
+    worker_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        QMetaObject::invokeMethod(
+            this,
+            [this, done = std::move(done)] {
+                worker_.join();
+                busyBeside_ = false;
+                done();
+            },
+            Qt::QueuedConnection);
     });
-    worker_->start();
 }
 
 void AccountSetupDialog::askWhetherPasswordIsStored() {
@@ -298,7 +302,7 @@ void AccountSetupDialog::saveClicked() {
         emit saveEnded();
         return;
     }
-    if (worker_) {
+    if (busyBeside_) {
         // The start-up question to the keyring still runs: save once it has its answer (at its
         // limit at the latest), with the window answering meanwhile.
         saveWaiting_ = true;

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <thread>
 
 namespace settings {
 class PasswordKeyring;
@@ -13,7 +14,6 @@ class PasswordKeyring;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QThread;
 
 class AccountSetupDialog final : public QDialog {
     Q_OBJECT
@@ -62,7 +62,9 @@ private:
     bool busy_ = false;
     bool saveWaiting_ = false; // "Сохранить" was pressed while the keyring was being asked
     QString passwordSourceLogin_; // the login the password's line under its fields is about
-    QThread* worker_ = nullptr;
+    // The keyring question or the file write running beside the window, if any.
+    std::thread worker_;
+    bool busyBeside_ = false;
     QString report_;
 
     QLabel* heading_;

@@ -101,7 +101,8 @@ private:
         // the job last.
         job.work = nullptr;
         const std::lock_guard lock(job.mutex);
-        job.failure = failure;
+        // Moved, so that the worker keeps no hold on the failure once the waiting thread has it.
+        job.failure = std::move(failure);
         job.done = true;
         job.over.store(true, std::memory_order_release);
         if (job.waker)
@@ -199,8 +200,15 @@ void waitOffThread(std::function<void()> work) {
     // Given up: the program ends, and what the call brought has no window left to show it in.
     if (!done || giveUps != giveUpsBefore)
         throw EAbort();
-    if (job->failure)
-        std::rethrow_exception(job->failure);
+    // Taken out of the job under its lock: the worker may be the last to let go of the job, and
+    // the failure then must no longer be the job's.
+    std::exception_ptr failure;
+    {
+        const std::lock_guard lock(job->mutex);
+        failure = std::move(job->failure);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void postToWorker(std::function<void()> work) {
