@@ -148,6 +148,9 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
                   current_.login.fromEnvironment() ? QString() : current_.login.problem,
                   current_.digestPage.fromEnvironment() ? QString() : current_.digestPage.problem,
                   QString()});
+    // How often the window looks whether the work beside it is over: far below what a user sees.
+    besideTimer_.setInterval(20);
+    connect(&besideTimer_, &QTimer::timeout, this, &AccountSetupDialog::lookBeside);
     askWhetherPasswordIsStored();
 }
 
@@ -172,21 +175,28 @@ AccountEdits AccountSetupDialog::edits() const {
 }
 
 void AccountSetupDialog::runBeside(std::function<void()> work, std::function<void()> done) {
-    // A plain thread, joined here once its end is posted: the join, not the posted event, orders
-    // what the work wrote before what `done` reads (Qt's own locks are invisible to the thread
-    // sanitizer, which checks this code).
+    // A plain thread that only sets a flag when it is over; the window's thread looks at the flag
+    // and joins it. No event crosses from that thread: the join orders what the work wrote before
+    // what `done` reads, visibly to the thread sanitizer, which sees none of Qt's own locks.
     busyBeside_ = true;
-    worker_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+    overBeside_.store(false, std::memory_order_relaxed);
+    doneBeside_ = std::move(done);
+    worker_ = std::thread([this, work = std::move(work)] {
         work();
-        QMetaObject::invokeMethod(
-            this,
-            [this, done = std::move(done)] {
-                worker_.join();
-                busyBeside_ = false;
-                done();
-            },
-            Qt::QueuedConnection);
+        overBeside_.store(true, std::memory_order_release);
     });
+    besideTimer_.start();
+}
+
+void AccountSetupDialog::lookBeside() {
+    if (!busyBeside_ || !overBeside_.load(std::memory_order_acquire))
+        return;
+    besideTimer_.stop();
+    worker_.join();
+    busyBeside_ = false;
+    // Taken out first: `done` may start the next work beside.
+    const std::function<void()> done = std::move(doneBeside_);
+    done();
 }
 
 void AccountSetupDialog::askWhetherPasswordIsStored() {

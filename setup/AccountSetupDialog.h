@@ -5,6 +5,8 @@
 #include "AccountSetup.h"
 
 #include <QDialog>
+#include <QTimer>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -53,6 +55,8 @@ private:
     AccountEdits edits() const;
     // Runs `work` on a thread of its own and `done` on this window's thread when it ends.
     void runBeside(std::function<void()> work, std::function<void()> done);
+    // Joins the work beside the window once it is over and runs what was to follow it.
+    void lookBeside();
 
     settings::SettingsInput input_;
     settings::SettingsReading current_;
@@ -65,6 +69,9 @@ private:
     // The keyring question or the file write running beside the window, if any.
     std::thread worker_;
     bool busyBeside_ = false;
+    std::atomic<bool> overBeside_{false};
+    std::function<void()> doneBeside_;
+    QTimer besideTimer_;
     QString report_;
 
     QLabel* heading_;
