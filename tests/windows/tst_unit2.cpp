@@ -1,5 +1,6 @@
 // The account window: its layout table and frame, where each command leads, and the agent feed
 // against a scripted server on 127.0.0.1.
+#include "BrowserRecorder.h"
 #include "FakeHost.h"
 #include "KeyringDigest.h"
 #include "LayoutCheck.h"
@@ -10,7 +11,6 @@
 #include "WindowLook.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -18,19 +18,8 @@
 #include <atomic>
 #include <string>
 
-Q_DECLARE_METATYPE(ControlRow)
-
 using namespace Qt::Literals::StringLiterals;
 using namespace std::string_literals;
-
-// Receives the addresses that would have gone to the default browser.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 using scripted::okReply;
 using scripted::readRequest;
@@ -78,7 +67,6 @@ private slots:
     void initTestCase() { QVERIFY(applyWindowLook(*qApp)); }
 
     void layout_data() {
-        QTest::addColumn<ControlRow>("row");
         const ControlRow rows[] = {
             {"fon", "QLabel", {-3, 0, 657, 161}, "", {}, {}},
             {"Label1", "QLabel", {24, 192, 171, 13}, "Количество оплачиваемых писем", {}, {}},
@@ -93,8 +81,7 @@ private slots:
             {"Button3", "QPushButton", {296, 272, 75, 25}, "XML", {}, {}},
             {"Button4", "QPushButton", {16, 336, 75, 25}, "Выход", {}, {}},
         };
-        for (const ControlRow& row : rows)
-            QTest::newRow(row.name) << row;
+        addControlRows(rows);
     }
     void layout() {
         QFETCH(ControlRow, row);
@@ -178,14 +165,12 @@ private slots:
     }
 
     void accountButtonOpensTheHomePageOnEveryClick() {
-        UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(u"http"_s, &recorder, "open");
+        BrowserRecorder recorder;
         Settings settings;
         settings.serviceBaseAddress = u"http://svc.test"_s;
         AccountWindow window(settings);
         window.click("Button1");
         window.click("Button1");
-        QDesktopServices::unsetUrlHandler(u"http"_s);
         const QUrl home(u"http://svc.test/"_s);
         QCOMPARE(recorder.urls, (QList<QUrl>{home, home}));
         QVERIFY(window.host.errors.isEmpty());
