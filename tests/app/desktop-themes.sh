@@ -7,32 +7,21 @@
 #   desktop-themes.sh READABLE_COLOURS_TEST
 set -euo pipefail
 test_program=$1
+# shellcheck source=tests/support/shell-fixtures.sh
+. "$(dirname "$0")/../support/shell-fixtures.sh"
 work=$(mktemp -d)
-pids=()
 stop() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_tracked
   rm -rf "$work"
 }
 trap stop EXIT
-# Polls a command every 0.1 s, for at most the given number of seconds.
-wait_for() {
-  local seconds=$1; shift
-  for ((tries = 0; tries < seconds * 10; tries++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+fail_stops=1
 
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
 plugins=$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
 have() { [ -e "$plugins/platformthemes/lib$1.so" ]; }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" 10
 
 ran=0
 failed=()

@@ -7,20 +7,18 @@
 # it starts (the silent bus, Xvfb) is stopped by its pid.
 #   hostile.sh PATH_TO_KVILON_AGENT [PATH_TO_KVILON_AGENT_SETUP]
 set -uo pipefail
-support=$(cd "$(dirname "$0")/../support" && pwd)
+# shellcheck source=tests/support/shell-fixtures.sh
+. "$(dirname "$0")/../support/shell-fixtures.sh"
 agent=$1
 setup=${2:-}
 work=$(mktemp -d)
-pids=()
 agent_pid=
 cleanup() {
   [ -n "$agent_pid" ] && kill "$agent_pid" 2>/dev/null && wait "$agent_pid" 2>/dev/null
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  stop_tracked
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM KVILON_SERVICE_URL KVILON_LOGIN KVILON_PASSWORD_MD5 \
   KVILON_DIGEST_URL DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP
@@ -46,9 +44,7 @@ expect() {
 }
 
 # A session bus that takes every connection and never answers.
-python3 "$support/silent-bus.py" "$work/silent-bus" &
-pids+=($!)
-for i in $(seq 100); do [ -S "$work/silent-bus" ] && break; sleep 0.1; done
+start_silent_bus "$work/silent-bus" 10
 silent=(XDG_CURRENT_DESKTOP=KDE DBUS_SESSION_BUS_ADDRESS=unix:path=$work/silent-bus KVILON_LOGIN=me)
 
 # The options keep their limits on the KDE desktop too: 5 s to show, 30 s to store.
@@ -67,11 +63,8 @@ expect "KDE, silent bus: --set-password" 1 \
 # limit could have passed, and the keyring's note comes beside it.
 if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  for i in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
+  track_pid $!
+  wait_for 10 test -s "$work/display"
   display=$(head -n 1 "$work/display")
   if [ -z "$display" ]; then
     fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -242,5 +235,5 @@ got=$?
 [ "$got" = 2 ] && grep -q '^kvilon-agent: .*extra' "$work/err" \
   || fail "-session with a stray argument: exit $got, stderr: $(cat "$work/err")"
 
-[ "$failures" = 0 ] || exit 1
+end_if_failed
 echo "hostile input ok"

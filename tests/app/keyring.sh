@@ -29,6 +29,8 @@ if [ "${1:-}" != --inside ]; then
 fi
 
 # Inside the session bus.
+# shellcheck source=tests/support/shell-fixtures.sh
+. "$(dirname "$0")/../support/shell-fixtures.sh"
 agent=$2
 drive_setup=$3
 daemon_pid=
@@ -36,10 +38,9 @@ agent_pid=
 cleanup() {
   [ -n "$agent_pid" ] && kill "$agent_pid" 2>/dev/null && wait "$agent_pid" 2>/dev/null
   [ -n "$daemon_pid" ] && kill "$daemon_pid" 2>/dev/null && wait "$daemon_pid" 2>/dev/null
+  stop_tracked
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 printf 'keyring-password' | gnome-keyring-daemon --foreground --unlock --components=secrets \
   >"$HOME/daemon.log" 2>&1 &
@@ -141,18 +142,15 @@ if [ -n "$drive_setup" ]; then
 
   # A Secret Service that never answers: "Сохранить", pressed while the window still asks it,
   # waits out the question (5 s) and then writes the file.
-  python3 "$(dirname "$0")/../support/silent-bus.py" "$HOME/silent-bus" &
-  silent_pid=$!
-  for i in $(seq 50); do [ -S "$HOME/silent-bus" ] && break; sleep 0.1; done
+  start_silent_bus "$HOME/silent-bus" 5
   DBUS_SESSION_BUS_ADDRESS=unix:path=$HOME/silent-bus QT_QPA_PLATFORM=offscreen \
     timeout 60 "$drive_setup" пётр '' >"$HOME/out" 2>"$HOME/err" \
     || fail "set-up tool beside a silent keyring: $(cat "$HOME/out" "$HOME/err")"
-  kill "$silent_pid" 2>/dev/null
-  wait "$silent_pid" 2>/dev/null
+  stop_pid "$silent_bus_pid"
   grep -q "^Записано в файл настроек $conf: login.$" "$HOME/out" \
     || fail "set-up tool's report beside a silent keyring: $(cat "$HOME/out")"
   grep -q '^login = пётр$' "$conf" || fail "set-up tool's file beside a silent keyring: $(cat "$conf")"
 fi
 
-[ "$failures" = 0 ] || exit 1
+end_if_failed
 echo "keyring ok"

@@ -6,22 +6,18 @@
 # offscreen platform and on a real X server (Xvfb, when installed).
 #   options.sh PATH_TO_KVILON_AGENT PATH_TO_KVILON_AGENT_SETUP
 set -uo pipefail
-support=$(cd "$(dirname "$0")/../support" && pwd)
+# shellcheck source=tests/support/shell-fixtures.sh
+. "$(dirname "$0")/../support/shell-fixtures.sh"
 agent=$1
 setup=$2
 work=$(mktemp -d)
 agent_pid=
-bus_pid=
-xvfb_pid=
 cleanup() {
   [ -n "$agent_pid" ] && kill "$agent_pid" 2>/dev/null && wait "$agent_pid" 2>/dev/null
-  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_tracked
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # No display, no keyring: a session bus address that leads nowhere.
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM KVILON_SERVICE_URL KVILON_LOGIN KVILON_PASSWORD_MD5 \
@@ -115,18 +111,13 @@ usage_rows "offscreen" QT_QPA_PLATFORM=offscreen
 if command -v Xvfb >/dev/null; then
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for i in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
-  if [ -s "$work/display" ]; then
+  track_pid "$xvfb_pid"
+  if wait_for 10 test -s "$work/display"; then
     usage_rows "X server" DISPLAY=":$(head -n 1 "$work/display")"
   else
     fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   fi
-  kill "$xvfb_pid"
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
+  stop_pid "$xvfb_pid"
 else
   echo "options: Xvfb is not installed; the usage rows ran without a real X server"
 fi
@@ -226,9 +217,7 @@ expect_startup_line "start-up without a keyring answering" \
 
 # A session bus that takes the connection and never answers: --show-settings waits for the
 # keyring five seconds at most, says so in one line and goes on.
-python3 "$support/silent-bus.py" "$work/silent-bus" &
-bus_pid=$!
-for i in $(seq 50); do [ -S "$work/silent-bus" ] && break; sleep 0.1; done
+start_silent_bus "$work/silent-bus" 5
 run "show settings: the keyring never answers" 0 '.*password_md5 = не задан  \(по умолчанию\)\n.*' \
   'kvilon-agent: связка ключей рабочего стола не ответила за 5 с; пароль не задан\n' \
   KVILON_LOGIN=me DBUS_SESSION_BUS_ADDRESS=unix:path=$work/silent-bus -- --show-settings
@@ -237,9 +226,7 @@ start_agent KVILON_LOGIN=me DBUS_SESSION_BUS_ADDRESS=unix:path=$work/silent-bus
 # then fails at once, beside the window.
 expect_startup_line "start-up while the bus never answers" \
   'kvilon-agent: сессионная шина D-Bus не ответила за 1 с: программа работает без неё [^\n]*(\nkvilon-agent: связка ключей рабочего стола [^\n]*; пароль не задан)?'
-kill "$bus_pid"
-wait "$bus_pid" 2>/dev/null
-bus_pid=
+stop_pid "$silent_bus_pid"
 
 # The digest in the environment: once start-up has taken it, the process's environment block
 # (what /proc shows and a core file would hold) no longer has it; nothing is printed.
@@ -258,5 +245,5 @@ tr '\0' '\n' <"/proc/$agent_pid/environ" 2>/dev/null | grep -q '^KVILON_LOGIN=me
   || fail "the environment block could not be read"
 expect_startup_line "start-up with a login and a digest" '' 10
 
-[ "$failures" = 0 ] || exit 1
+end_if_failed
 echo "options ok"

@@ -12,6 +12,8 @@ if ! command -v python3 >/dev/null; then
   echo "python3 is not installed (scripts/install-deps installs it)"
   exit 77
 fi
+# shellcheck source=tests/support/shell-fixtures.sh
+. "$(dirname "$0")/../support/shell-fixtures.sh"
 work=$(mktemp -d)
 stand_ins=() # the stand-ins seen, ended by pid at the end if one is still running
 cleanup() {
@@ -25,8 +27,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 mapfile -t inherited < <(compgen -e KVILON_)
 unset "${inherited[@]}" DISPLAY WAYLAND_DISPLAY
@@ -45,16 +45,6 @@ ended() {
   read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
   stat=${stat##*) }
   [ "${stat%% *}" = Z ]
-}
-# wait_until SECONDS COMMAND...: polls COMMAND ten times a second; false when time runs out.
-wait_until() {
-  local tries=$(($1 * 10))
-  shift
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
 }
 # child_of PID TEST: the pid of a child of PID for which `TEST CHILD` holds, if any.
 child_of() {
@@ -118,7 +108,7 @@ for row in "${signal_cases[@]}"; do
   KVILON_RUN_AGENT=$agent "$run_script" >"$work/out" 2>"$work/err" &
   pid=$!
   agent_pid=
-  if wait_until 30 said_no_settings; then
+  if wait_for 30 said_no_settings; then
     for _ in $(seq 100); do
       agent_pid=$(agent_of "$pid") && break
       sleep 0.1
@@ -134,14 +124,14 @@ for row in "${signal_cases[@]}"; do
   }
   stand_ins+=("$stand_in")
   if [ "$group" = group ]; then kill "-$signal" -- "-$pid"; else kill "-$signal" "$pid"; fi
-  wait_until 10 ended "$agent_pid" || fail "$name: the agent is still running"
+  wait_for 10 ended "$agent_pid" || fail "$name: the agent is still running"
   [ "$agent_pid" = "$pid" ] || kill -KILL "$agent_pid" 2>/dev/null
-  wait_until 10 ended "$pid" || fail "$name: ./run is still running"
+  wait_for 10 ended "$pid" || fail "$name: ./run is still running"
   kill -KILL "$pid" 2>/dev/null
   wait "$pid"
   status=$?
   [ "$status" = "$expected" ] || fail "$name: ./run ended with $status, expected $expected"
-  wait_until 5 ended "$stand_in" || fail "$name: the stand-in service is still running"
+  wait_for 5 ended "$stand_in" || fail "$name: the stand-in service is still running"
 done
 
 # The agent ending by itself: its code is ./run's, and the stand-in ends after it.
@@ -149,7 +139,7 @@ done
 KVILON_RUN_AGENT=$fake_agent FAKE_AGENT_LOG=$work/agent.log "$run_script" >"$work/out" \
   2>"$work/err" &
 pid=$!
-wait_until 30 ended_noting_stand_in "$pid" || fail "agent ends: ./run is still running"
+wait_for 30 ended_noting_stand_in "$pid" || fail "agent ends: ./run is still running"
 wait "$pid"
 status=$?
 [ "$status" = 3 ] || fail "agent ends: ./run ended with $status, expected the agent's 3"
@@ -158,7 +148,7 @@ if base=$(sed -n 's/^KVILON_SERVICE_URL=\(http:\/\/127\.0\.0\.1:[0-9]*\)$/\1/p' 
   port=${base##*:}
   # Nothing answers on the stand-in's port any more once it has ended.
   port_closed() { ! (exec 4<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
-  wait_until 5 port_closed || fail "agent ends: the stand-in still answers on $base"
+  wait_for 5 port_closed || fail "agent ends: the stand-in still answers on $base"
 else
   fail "agent ends: the agent was not pointed at the stand-in: $(cat "$work/agent.log")"
 fi
@@ -190,7 +180,7 @@ for row in "${settings_cases[@]}"; do
   env "${vars[@]}" KVILON_RUN_AGENT="$fake_agent" FAKE_AGENT_LOG="$work/agent.log" \
     "$run_script" "${argv[@]}" >"$work/out" 2>"$work/err" &
   pid=$!
-  wait_until 30 ended_noting_stand_in "$pid" || fail "$name: ./run is still running"
+  wait_for 30 ended_noting_stand_in "$pid" || fail "$name: ./run is still running"
   wait "$pid"
   status=$?
   [ "$status" = 3 ] || fail "$name: ./run ended with $status: $(cat "$work/err")"
@@ -239,5 +229,5 @@ for _ in 1 2 3; do
 done
 [ "$killed" = yes ] || fail "dying test: tst_standin could not be caught while it ran"
 
-[ "$failures" = 0 ] || exit 1
+end_if_failed
 echo "all ./run exits passed"

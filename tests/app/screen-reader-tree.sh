@@ -21,38 +21,22 @@ if [ -z "${KVILON_OWN_BUS:-}" ]; then
   exec dbus-run-session -- env KVILON_OWN_BUS=1 "$0" "$@"
 fi
 
+# shellcheck source=tests/support/shell-fixtures.sh
+. "$here/../support/shell-fixtures.sh"
 work=$(mktemp -d)
 chmod 700 "$work"
-pids=()
 stop() {
   exec 4>&- || true
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_tracked
   rm -rf "$work" 2>/dev/null || true
 }
 trap stop EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- program's errors:" >&2
-  cat "$work/program.err" >&2 || true
-  exit 1
-}
-wait_for() {
-  local seconds=$1; shift
-  for ((tries = 0; tries < seconds * 10; tries++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+fail_stops=1 fail_log=$work/program.err
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" 10
 
 "$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
-pids+=($!)
+track_pid $!
 # Asked of the bus itself, so that the asking does not start a second launcher.
 a11y_bus() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -64,7 +48,7 @@ mkfifo "$work/input"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" \
   KVILON_LOGIN=demo KVILON_SERVICE_URL=http://127.0.0.1:9 QT_QPA_PLATFORM=xcb \
   "$program" <"$work/input" >"$work/program.out" 2>"$work/program.err" &
-pids+=($!)
+track_pid $!
 exec 4>"$work/input"
 wait_for 30 grep -q '^ready' "$work/program.out" || fail "the login window did not open"
 answers() { [ "$(grep -c '^done' "$work/program.out")" -ge "$1" ]; }

@@ -20,51 +20,29 @@ if [ -z "${KVILON_OWN_BUS:-}" ]; then
   command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is not installed"; exit 77; }
   exec dbus-run-session -- env KVILON_OWN_BUS=1 "$0" "$@"
 fi
+# shellcheck source=tests/support/shell-fixtures.sh
+. "$(dirname "$0")/../support/shell-fixtures.sh"
 work=$(mktemp -d)
-pids=()
 stop() {
   exec 4>&- || true
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_tracked
   rm -rf "$work" 2>/dev/null || true
 }
 trap stop EXIT
-fail() {
-  echo "FAIL ($wm): $*" >&2
-  echo "--- program's errors:" >&2
-  cat "$work/program.err" >&2 || true
-  exit 1
-}
-# Polls a command every 0.1 s, for at most the given number of seconds.
-wait_for() {
-  local seconds=$1; shift
-  for ((tries = 0; tries < seconds * 10; tries++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+fail_stops=1 fail_label=$wm fail_log=$work/program.err
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" 20
 
 mkdir -p "$work/config"
-case "$wm" in
-  xfwm4) HOME="$work" XDG_CONFIG_HOME="$work/config" xfwm4 --compositor=off --sm-client-disable \
-    >"$work/wm.log" 2>&1 & ;;
-  *) HOME="$work" XDG_CONFIG_HOME="$work/config" "$wm" >"$work/wm.log" 2>&1 & ;;
-esac
-pids+=($!)
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 15 wm_ready || fail "$wm did not start: $(cat "$work/wm.log")"
+wm_command=("$wm")
+[ "$wm" != xfwm4 ] || wm_command=(xfwm4 --compositor=off --sm-client-disable)
+start_wm "$wm" "$work/wm.log" 15 env HOME="$work" XDG_CONFIG_HOME="$work/config" "${wm_command[@]}"
 
 mkfifo "$work/input"
 XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" KVILON_LOGIN=demo \
   KVILON_DIGEST_URL=http://127.0.0.1:9/ KVILON_SERVICE_URL=http://127.0.0.1:9 QT_QPA_PLATFORM=xcb \
   "$program" <"$work/input" >"$work/program.out" 2>"$work/program.err" &
-pids+=($!)
+track_pid $!
 exec 4>"$work/input"
 wait_for 30 grep -q '^ready' "$work/program.out" || fail "the login window did not open"
 

@@ -10,37 +10,22 @@
 #   taskbar-entries.sh ALL_WINDOWS_PROGRAM
 set -euo pipefail
 program=$1
+# shellcheck source=tests/support/shell-fixtures.sh
+. "$(dirname "$0")/../support/shell-fixtures.sh"
 work=$(mktemp -d)
-pids=()
 stop() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_tracked
   rm -rf "$work"
 }
 trap stop EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# Polls a command every 0.1 s, for at most the given number of seconds.
-wait_for() {
-  local seconds=$1; shift
-  for ((tries = 0; tries < seconds * 10; tries++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+fail_stops=1
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" 10
 
-HOME="$work" icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 10 wm_ready || fail "icewm did not start: $(cat "$work/icewm.log")"
+start_wm icewm "$work/icewm.log" 10 env HOME="$work" icewm
 
 QT_QPA_PLATFORM=xcb "$program" 60 >"$work/program.out" 2>"$work/program.err" &
-pids+=($!)
+track_pid $!
 wait_for 30 grep -q ready "$work/program.out" ||
   fail "the windows did not open: $(cat "$work/program.err")"
 

@@ -1,6 +1,7 @@
 // What a screen reader is told, through Qt's accessibility interface: every control a person can
 // reach (every focusable control, the link, the pictures) of the five windows, with its role and
 // name, and every window as a window.
+#include "BrowserRecorder.h"
 #include "OffscreenActivation.h"
 #include "RecordingBoxes.h"
 #include "Shell.h"
@@ -9,19 +10,10 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QTest>
 #include <QUrl>
 
 Q_DECLARE_METATYPE(QAccessible::Role)
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 namespace {
 
@@ -128,8 +120,7 @@ private slots:
 
     // A screen reader follows the link with its "press" action: the registration page opens.
     void theLinkCanBeFollowed() {
-        UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+        BrowserRecorder recorder;
         RecordingBoxes boxes;
         Settings settings;
         settings.serviceBaseAddress = QStringLiteral("http://kvilon.example");
@@ -140,7 +131,6 @@ private slots:
         QVERIFY(actions);
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QCOMPARE(recorder.urls,
                  QList<QUrl>{QUrl("http://kvilon.example/index.php?cf=reg-newr&ref=k3vo")});
     }

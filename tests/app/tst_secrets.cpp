@@ -1,6 +1,7 @@
 // The password digest leaves no trace: a program the agent starts to open an address does not
 // inherit it, and the process cannot be dumped.
 #include "Agent.h"
+#include "BrowserRecorder.h"
 #include "OffscreenActivation.h"
 #include "ProcessSecrets.h"
 #include "RecordingBoxes.h"
@@ -8,7 +9,6 @@
 #include "Unit1.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
@@ -19,23 +19,6 @@
 namespace {
 
 const QByteArray kDigest = "0cc175b9c0f1b6a831c399e269772661";
-
-// Opens an address the way a browser launcher would be started: as a child process, which here
-// prints the environment it inherited.
-class EnvironmentOpener : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    QByteArray childEnvironment;
-public slots:
-    void open(const QUrl& url) {
-        urls << url;
-        QProcess child;
-        child.start(QStringLiteral("env"), {});
-        if (child.waitForFinished(10000))
-            childEnvironment = child.readAllStandardOutput();
-    }
-};
 
 } // namespace
 
@@ -52,8 +35,15 @@ private slots:
         QCOMPARE(settings::readSettings(input).settings.passwordDigest,
                  QString::fromLatin1(kDigest));
 
-        EnvironmentOpener opener;
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &opener, "open");
+        // Opens an address the way a browser launcher would be started: as a child process,
+        // which here prints the environment it inherited.
+        QByteArray childEnvironment;
+        BrowserRecorder opener([&childEnvironment](const QUrl&) {
+            QProcess child;
+            child.start(QStringLiteral("env"), {});
+            if (child.waitForFinished(10000))
+                childEnvironment = child.readAllStandardOutput();
+        });
         RecordingBoxes boxes;
         QTimer watchdog;
         watchdog.setSingleShot(true);
@@ -67,15 +57,14 @@ private slots:
                 shell.endProgram();
             },
             activateWithoutWindowManager);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         qunsetenv("KVILON_LOGIN");
 
         QCOMPARE(code, 0);
         QCOMPARE(opener.urls.size(), 1);
-        QVERIFY2(opener.childEnvironment.contains("KVILON_LOGIN=me\n"), opener.childEnvironment);
-        QVERIFY(!opener.childEnvironment.contains("KVILON_PASSWORD_MD5"));
-        QVERIFY(!opener.childEnvironment.contains(kDigest));
-        QVERIFY(!opener.childEnvironment.contains(kDigest.toUpper()));
+        QVERIFY2(childEnvironment.contains("KVILON_LOGIN=me\n"), childEnvironment);
+        QVERIFY(!childEnvironment.contains("KVILON_PASSWORD_MD5"));
+        QVERIFY(!childEnvironment.contains(kDigest));
+        QVERIFY(!childEnvironment.contains(kDigest.toUpper()));
         QVERIFY(boxes.startupFailures.isEmpty());
     }
 

@@ -11,30 +11,17 @@ program=$1 stand_in=$2
 for tool in weston python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+# shellcheck source=tests/support/shell-fixtures.sh
+. "$(dirname "$0")/../support/shell-fixtures.sh"
 work=$(mktemp -d)
 chmod 700 "$work"
-pids=()
 stop() {
   exec 4>&- || true
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_tracked
   rm -rf "$work" 2>/dev/null || true
 }
 trap stop EXIT
-fail() {
-  echo "FAIL (Wayland): $*" >&2
-  echo "--- program's errors:" >&2
-  cat "$work/program.err" >&2 || true
-  exit 1
-}
-wait_for() {
-  local seconds=$1; shift
-  for ((tries = 0; tries < seconds * 10; tries++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+fail_stops=1 fail_label=Wayland fail_log=$work/program.err
 
 unset DISPLAY
 export XDG_RUNTIME_DIR="$work"
@@ -44,12 +31,12 @@ debug=()
 [ -z "${SCREENSHOT:-}" ] || debug=(--debug)
 weston --backend=headless-backend.so --use-pixman --width=1024 --height=600 --idle-time=0 \
   --socket="$socket" "${debug[@]}" >"$work/weston.log" 2>&1 &
-pids+=($!)
+track_pid $!
 wait_for 15 test -S "$work/$socket" || fail "weston did not start: $(cat "$work/weston.log")"
 export WAYLAND_DISPLAY=$socket
 
 python3 "$stand_in" >"$work/address" 2>"$work/stand-in.log" &
-pids+=($!)
+track_pid $!
 wait_for 15 test -s "$work/address" || fail "the stand-in service did not start"
 base=$(head -n 1 "$work/address")
 case "$base" in http://127.0.0.1:*) ;; *) fail "the stand-in service says $base" ;; esac
@@ -59,7 +46,7 @@ XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=wayland KVILON_SERVICE_URL="$base
   KVILON_LOGIN=demo KVILON_PASSWORD_MD5=fe01ce2a7fbac8fafaed7c982a04e229 \
   "$program" <"$work/input" >"$work/program.out" 2>"$work/program.err" &
 program_pid=$!
-pids+=($program_pid)
+track_pid "$program_pid"
 exec 4>"$work/input"
 started() { grep -q '^ready' "$work/program.out" || ! kill -0 "$program_pid"; }
 wait_for 30 started

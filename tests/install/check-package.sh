@@ -9,7 +9,9 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
 deb=$(ls "$out"/kvilon-agent_*.deb)
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=tests/support/shell-fixtures.sh
+. "$(dirname "$0")/../support/shell-fixtures.sh"
+fail_stops=1
 
 [ "$(dpkg-deb -f "$deb" Package)" = kvilon-agent ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = 1.0 ] || fail "version: $(dpkg-deb -f "$deb" Version)"

@@ -10,8 +10,8 @@ agent=$2
 setup=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# shellcheck source=tests/support/shell-fixtures.sh
+. "$(dirname "$0")/../support/shell-fixtures.sh"
 for tool in man lexgrog; do
   command -v "$tool" >/dev/null || { echo "manual pages: $tool is not installed"; exit 77; }
 done
@@ -95,5 +95,5 @@ else
   echo "manual pages: no Russian locale could be made ($(cat "$work/localedef.log" 2>/dev/null)); man -L ru was checked instead"
 fi
 
-[ "$failures" = 0 ] || exit 1
+end_if_failed
 echo "manual pages ok"

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaType>
 #include <QPlainTextEdit>
 #include <QRect>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstddef>
 
 struct FontSpec {
     int pixelSize = 11; // character height: 11 is the window font, "MS Sans Serif" 8 pt
@@ -31,6 +33,15 @@ struct ControlRow {
     FontSpec font;
     QColor colour; // text colour; invalid means the window-text colour
 };
+Q_DECLARE_METATYPE(ControlRow)
+
+// A window's layout table as the rows of a data-driven test: the column "row", one row named
+// after each control.
+template <std::size_t N> inline void addControlRows(const ControlRow (&rows)[N]) {
+    QTest::addColumn<ControlRow>("row");
+    for (const ControlRow& row : rows)
+        QTest::newRow(row.name) << row;
+}
 
 inline QString controlText(const QWidget* control) {
     if (auto* label = qobject_cast<const QLabel*>(control))

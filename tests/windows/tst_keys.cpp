@@ -1,5 +1,6 @@
 // The keys a desktop user knows: Enter and Space click the focused push button in every window;
 // F10 opens the login window's menu, as Alt reaches it.
+#include "BrowserRecorder.h"
 #include "FakeHost.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -9,7 +10,6 @@
 #include "WindowLook.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -52,21 +52,15 @@ QWidget* focusOn(QWidget* window, const QString& name) {
 } // namespace
 
 // Receives the addresses that would have gone to the default browser.
-class UrlSink : public QObject {
-    Q_OBJECT
-public slots:
-    void open(const QUrl&) {}
-};
-
 class TestKeys : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
         QVERIFY(applyWindowLook(*qApp));
-        QDesktopServices::setUrlHandler("http", &sink_, "open");
+        browser_ = std::make_unique<BrowserRecorder>();
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler("http"); }
+    void cleanupTestCase() { browser_.reset(); }
 
     // Every push button whose command stays on this machine (the feed command would go out).
     void keyClicksTheFocusedButton_data() {
@@ -140,7 +134,7 @@ private slots:
     }
 
 private:
-    UrlSink sink_;
+    std::unique_ptr<BrowserRecorder> browser_; // the link and the home page open nothing
 };
 
 QTEST_MAIN(TestKeys)

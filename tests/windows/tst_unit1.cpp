@@ -1,4 +1,5 @@
 // The login window: its layout table, menu, and where each command leads.
+#include "BrowserRecorder.h"
 #include "FakeHost.h"
 #include "LayoutCheck.h"
 #include "Unit1.h"
@@ -6,25 +7,13 @@
 #include "WindowLook.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
 
-Q_DECLARE_METATYPE(ControlRow)
-
 namespace {
 const QColor kBlue(0, 0, 255);
 } // namespace
-
-// Receives the addresses that would have gone to the default browser.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TestUnit1 : public QObject {
     Q_OBJECT
@@ -33,7 +22,6 @@ private slots:
     void initTestCase() { QVERIFY(applyWindowLook(*qApp)); }
 
     void layout_data() {
-        QTest::addColumn<ControlRow>("row");
         // One control a line.
         // clang-format off
         const ControlRow rows[] = {
@@ -46,8 +34,7 @@ private slots:
             {"Button1", "QPushButton", {216, 0, 75, 25}, "Button1", {}, {}},
         };
         // clang-format on
-        for (const ControlRow& row : rows)
-            QTest::newRow(row.name) << row;
+        addControlRows(rows);
     }
     void layout() {
         QFETCH(ControlRow, row);
@@ -154,8 +141,7 @@ private slots:
     }
 
     void registrationLinkOpensTheBrowserOnEveryClick() {
-        UrlRecorder recorder;
-        QDesktopServices::setUrlHandler("http", &recorder, "open");
+        BrowserRecorder recorder;
         FakeHost host;
         Settings settings;
         settings.serviceBaseAddress = QStringLiteral("http://svc.test");
@@ -166,7 +152,6 @@ private slots:
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(link, Qt::LeftButton);
         QTest::mouseClick(link, Qt::LeftButton);
-        QDesktopServices::unsetUrlHandler("http");
         const QUrl expected(QStringLiteral("http://svc.test/index.php?cf=reg-newr&ref=k3vo"));
         QCOMPARE(recorder.urls, (QList<QUrl>{expected, expected}));
         QVERIFY(host.errors.isEmpty());

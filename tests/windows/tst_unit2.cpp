@@ -1,5 +1,6 @@
 // The account window: its layout table and frame, where each command leads, and the agent feed
 // against a scripted server on 127.0.0.1.
+#include "BrowserRecorder.h"
 #include "FakeHost.h"
 #include "KeyringDigest.h"
 #include "LayoutCheck.h"
@@ -11,7 +12,6 @@
 #include "WindowLook.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -22,20 +22,9 @@
 #include <thread>
 #include <vector>
 
-Q_DECLARE_METATYPE(ControlRow)
-
 using namespace Qt::Literals::StringLiterals;
 using namespace std::string_literals;
 using namespace std::chrono_literals;
-
-// Receives the addresses that would have gone to the default browser.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 using scripted::okReply;
 using scripted::readRequest;
@@ -83,7 +72,6 @@ private slots:
     void initTestCase() { QVERIFY(applyWindowLook(*qApp)); }
 
     void layout_data() {
-        QTest::addColumn<ControlRow>("row");
         const ControlRow rows[] = {
             {"fon", "QLabel", {-3, 0, 657, 161}, "", {}, {}},
             {"Label1", "QLabel", {24, 192, 171, 13}, "Количество оплачиваемых писем", {}, {}},
@@ -98,8 +86,7 @@ private slots:
             {"Button3", "QPushButton", {296, 272, 75, 25}, "XML", {}, {}},
             {"Button4", "QPushButton", {16, 336, 75, 25}, "Выход", {}, {}},
         };
-        for (const ControlRow& row : rows)
-            QTest::newRow(row.name) << row;
+        addControlRows(rows);
     }
     void layout() {
         QFETCH(ControlRow, row);
@@ -183,14 +170,12 @@ private slots:
     }
 
     void accountButtonOpensTheHomePageOnEveryClick() {
-        UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(u"http"_s, &recorder, "open");
+        BrowserRecorder recorder;
         Settings settings;
         settings.serviceBaseAddress = u"http://svc.test"_s;
         AccountWindow window(settings);
         window.click("Button1");
         window.click("Button1");
-        QDesktopServices::unsetUrlHandler(u"http"_s);
         const QUrl home(u"http://svc.test/"_s);
         QCOMPARE(recorder.urls, (QList<QUrl>{home, home}));
         QVERIFY(window.host.errors.isEmpty());

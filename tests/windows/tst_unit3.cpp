@@ -12,8 +12,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-Q_DECLARE_METATYPE(ControlRow)
-
 namespace {
 
 const QColor kRed(255, 0, 0);
@@ -38,7 +36,6 @@ private slots:
 
     // The personal lines are checked for geometry, font and colour; their wording is our own.
     void layout_data() {
-        QTest::addColumn<ControlRow>("row");
         const FontSpec bold12{16, true, false};
         const FontSpec link12{16, false, true};
         const ControlRow rows[] = {
@@ -81,8 +78,7 @@ private slots:
             {"StaticText11", "QLabel", {136, 184, 423, 24}, QString(), bold12, kBlack},
             {"Button1", "QPushButton", {272, 368, 129, 25}, "Вернуться на главную", {}, {}},
         };
-        for (const ControlRow& row : rows)
-            QTest::newRow(row.name) << row;
+        addControlRows(rows);
     }
     void layout() {
         QFETCH(ControlRow, row);

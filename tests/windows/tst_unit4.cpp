@@ -13,8 +13,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-Q_DECLARE_METATYPE(ControlRow)
-
 namespace {
 
 const QColor kCream(255, 251, 240);
@@ -73,7 +71,6 @@ private slots:
     void initTestCase() { QVERIFY(applyWindowLook(*qApp)); }
 
     void layout_data() {
-        QTest::addColumn<ControlRow>("row");
         const ControlRow rows[] = {
             {"Label1", "QLabel", {40, 8, 81, 16}, "Настройки", {13, true, false}, {}},
             {"StaticText1", "QLabel", {0, 72, 96, 17}, "Обавлять каждые", {}, {}},
@@ -85,8 +82,7 @@ private slots:
             {"CheckBox1", "QCheckBox", {48, 112, 97, 17}, "Авто запуск", {}, {}},
             {"Button1", "QPushButton", {64, 160, 57, 25}, "ок", {16, true, false}, {}},
         };
-        for (const ControlRow& row : rows)
-            QTest::newRow(row.name) << row;
+        addControlRows(rows);
     }
     void layout() {
         QFETCH(ControlRow, row);

@@ -14,8 +14,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-Q_DECLARE_METATYPE(ControlRow)
-
 namespace {
 
 using namespace scripted;
@@ -77,15 +75,13 @@ private slots:
     void initTestCase() { QVERIFY(applyWindowLook(*qApp)); }
 
     void layout_data() {
-        QTest::addColumn<ControlRow>("row");
         const ControlRow rows[] = {
             {"Label1", "QLabel", {120, 32, 164, 24}, "Для дополнений", {19, true, false}, kRed},
             {"Edit1", "QLineEdit", {216, 160, 121, 21}, "", {}, {}},
             {"Edit2", "QLineEdit", {216, 200, 121, 21}, "", {}, {}},
             {"Button1", "QPushButton", {424, 200, 75, 25}, "Button1", {}, {}},
         };
-        for (const ControlRow& row : rows)
-            QTest::newRow(row.name) << row;
+        addControlRows(rows);
     }
     void layout() {
         QFETCH(ControlRow, row);
