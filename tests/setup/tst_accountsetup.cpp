@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(ended.size(), 0);
         QVERIFY(window.busy());
         QVERIFY(!button(window, "Сохранить")->isEnabled());
-        QVERIFY2(window.report().startsWith("Жду ответа связки ключей"),
+        QVERIFY2(window.report().startsWith("Жду ответа " + settings::keyringWords().genitive),
                  qPrintable(window.report()));
         QCOMPARE(fileText(path), QByteArray("login = me\n"));
         QVERIFY(ended.wait(10000));
@@ -352,14 +352,15 @@ private slots:
         AccountSetupDialog window(inputFor(path), reader, writer);
         window.show();
         QSignalSpy ended(&window, &AccountSetupDialog::saveEnded);
-        QVERIFY(labelText(window, "О программе").contains(path + " (его пока нет)"));
+        QVERIFY(labelText(window, "О программе")
+                    .contains(QDir::toNativeSeparators(path) + " (его пока нет)"));
         QCOMPARE(labelText(window, "Откуда «Логин»"),
                  QStringLiteral("сейчас: значение по умолчанию"));
         field(window, "Логин")->setText("иван");
         field(window, "Адрес страницы MD5")->setText("http://127.0.0.1:9/");
         QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
         QVERIFY(ended.wait(10000));
-        QVERIFY(labelText(window, "О программе").contains(path));
+        QVERIFY(labelText(window, "О программе").contains(QDir::toNativeSeparators(path)));
         QVERIFY(!labelText(window, "О программе").contains("его пока нет"));
         QCOMPARE(labelText(window, "Откуда «Логин»"),
                  QStringLiteral("сейчас: из файла настроек, ключ login"));
@@ -373,7 +374,8 @@ private slots:
         QSignalSpy answered(&window, &AccountSetupDialog::keyringAnswered);
         QVERIFY(answered.wait(10000));
         QCOMPARE(labelText(window, "Откуда «Пароль»"),
-                 QStringLiteral("сейчас: в связке ключей нет пароля для логина иван"));
+                 QStringLiteral("сейчас: %1 нет пароля для логина иван")
+                     .arg(settings::keyringWords().inShort));
     }
 
     // The report says what happened and nothing else: the agent's next start only when something
@@ -400,9 +402,7 @@ private slots:
             << "pw"
             << ""
             << QStringList{"Файл настроек не менялся: в нём уже эти значения.",
-                           "MD5 пароля сохранён в связке ключей рабочего стола (служба "
-                           "kvilon-agent, ключ me); сам пароль нигде не хранится.",
-                           next}
+                           "MD5 пароля сохранён STORE (ENTRY); сам пароль нигде не хранится.", next}
             << false;
         QTest::newRow("the file cannot be written")
             << QByteArray("<folder>") << "me"
@@ -451,7 +451,9 @@ private slots:
         field(window, "Пароль ещё раз")->setText(password);
         QTest::mouseClick(button(window, "Сохранить"), Qt::LeftButton);
         QVERIFY(!ended.isEmpty() || ended.wait(10000));
-        report.replaceInStrings("PATH", path);
+        report.replaceInStrings("PATH", QDir::toNativeSeparators(path));
+        report.replaceInStrings("STORE", settings::keyringWords().in);
+        report.replaceInStrings("ENTRY", settings::keyringEntry("me"));
         report.replaceInStrings("FOLDER", QDir::toNativeSeparators(folder.filePath("conf")));
         QCOMPARE(window.report().split('\n'), report);
         QCOMPARE(window.report().count("не записан"), before == "<folder>" ? 1 : 0);
