@@ -29,7 +29,11 @@ failed=()
 run() {
   local name=$1 kind=$2; shift 2
   echo "== $name"
+  # In the sanitizer build the leak check at exit stops every thread the theme plugin started,
+  # and its tracer has been seen to crash there now and then (the theme's threads are not ours,
+  # and the other tests check the program's leaks): this test is about colours, so no leak check.
   if env -u QT_STYLE_OVERRIDE "$@" QT_QPA_PLATFORM=xcb KVILON_DESKTOP_THEME="$kind" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$test_program" >"$work/out" 2>&1; then
     ran=$((ran + 1))
   else
