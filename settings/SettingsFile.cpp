@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QStringDecoder>
+#include <chrono>
+#include <thread>
 
 namespace settings {
 
@@ -217,7 +219,19 @@ std::optional<QByteArray> readSettingsFileBytes(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return std::nullopt;
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile())
+        fail(path, QStringLiteral("файл настроек не читается"));
+    bool opened = file.open(QIODevice::ReadOnly);
+#ifdef Q_OS_WIN
+    // The set-up tool replaces the file by a rename, which Windows lets a reader meet for a
+    // moment (the name refused while the rename runs): asked again shortly, the reader gets the
+    // old file or the new one.
+    for (int i = 0; !opened && i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        opened = file.open(QIODevice::ReadOnly);
+    }
+#endif
+    if (!opened)
         fail(path, QStringLiteral("файл настроек не читается"));
     QByteArray bytes = file.read(kSettingsFileLimit + 1);
     if (bytes.size() > kSettingsFileLimit)

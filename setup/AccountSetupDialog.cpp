@@ -4,6 +4,7 @@
 
 #include "ButtonKeys.h"
 #include "KeyringWords.h"
+#include "OffThreadWait.h"
 #include "PasswordDigest.h"
 #include "PasswordKeyring.h"
 #include "WindowColours.h"
@@ -16,7 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -156,9 +159,8 @@ AccountSetupDialog::AccountSetupDialog(const settings::SettingsInput& input,
 
 AccountSetupDialog::~AccountSetupDialog() {
     // A keyring question still running holds references into this window; its own bound ends it.
-    // Its end is no longer delivered here, so the thread object goes with the window.
-    if (worker_.joinable())
-        worker_.join();
+    while (busyBeside_ && !overBeside_.load(std::memory_order_acquire))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 QString AccountSetupDialog::report() const {
@@ -175,13 +177,14 @@ AccountEdits AccountSetupDialog::edits() const {
 }
 
 void AccountSetupDialog::runBeside(std::function<void()> work, std::function<void()> done) {
-    // A plain thread that only sets a flag when it is over; the window's thread looks at the flag
-    // and joins it. No event crosses from that thread: the join orders what the work wrote before
+    // On the program's one long-lived worker, which never ends, so no thread that ran this work
+    // is ever torn down. The work only sets a flag when it is over, which the window's thread
+    // looks at: no event crosses from the worker, and the flag orders what the work wrote before
     // what `done` reads, visibly to the thread sanitizer, which sees none of Qt's own locks.
     busyBeside_ = true;
     overBeside_.store(false, std::memory_order_relaxed);
     doneBeside_ = std::move(done);
-    worker_ = std::thread([this, work = std::move(work)] {
+    postToWorker([this, work = std::move(work)] {
         work();
         overBeside_.store(true, std::memory_order_release);
     });
@@ -192,7 +195,6 @@ void AccountSetupDialog::lookBeside() {
     if (!busyBeside_ || !overBeside_.load(std::memory_order_acquire))
         return;
     besideTimer_.stop();
-    worker_.join();
     busyBeside_ = false;
     // Taken out first: `done` may start the next work beside.
     const std::function<void()> done = std::move(doneBeside_);

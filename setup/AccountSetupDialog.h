@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
-#include <thread>
 
 namespace settings {
 class PasswordKeyring;
@@ -66,8 +65,7 @@ private:
     bool busy_ = false;
     bool saveWaiting_ = false; // "Сохранить" was pressed while the keyring was being asked
     QString passwordSourceLogin_; // the login the password's line under its fields is about
-    // The keyring question or the file write running beside the window, if any.
-    std::thread worker_;
+    // Whether the keyring question or the file write runs beside the window.
     bool busyBeside_ = false;
     std::atomic<bool> overBeside_{false};
     std::function<void()> doneBeside_;

@@ -458,7 +458,14 @@ private slots:
         QByteArray torn; // the reader's until it has ended
         std::thread reader([&] {
             while (writing && reads < 1'000'000) {
-                const std::optional<QByteArray> read = settings::readSettingsFileBytes(path);
+                std::optional<QByteArray> read;
+                try {
+                    read = settings::readSettingsFileBytes(path);
+                } catch (const settings::ESettingsError& failure) {
+                    torn = failure.message().toUtf8().left(80);
+                    tornSeen = true;
+                    return;
+                }
                 ++reads;
                 if (!read || (*read != shortText && *read != longText)) {
                     torn = read.value_or("<no file>").left(40);
