@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <atomic>
 #include <cstdio>
@@ -44,7 +45,8 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-// This test program run as a second writer: "--write PATH KEY VALUE" writes one edit and exits 0,
+// This test program run as a second writer: "--write PATH KEY VALUE" writes one edit and exits 0
+// (VALUE as percent-encoded UTF-8, which crosses any platform's command line whole),
 // or prints the failure and exits 1; "--hold-lock PATH" takes the settings lock, says "locked"
 // and waits to be killed.
 int runAsHelper(int argc, char** argv) {
@@ -52,7 +54,8 @@ int runAsHelper(int argc, char** argv) {
         try {
             settings::writeSettingsFile(
                 QString::fromLocal8Bit(argv[2]),
-                {{QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])}});
+                {{QString::fromLocal8Bit(argv[3]),
+                  QString::fromUtf8(QByteArray::fromPercentEncoding(argv[4]))}});
             return 0;
         } catch (const settings::ESettingsError& failure) {
             std::fputs(failure.message().toLocal8Bit().append('\n').constData(), stderr);
@@ -510,9 +513,12 @@ private slots:
         QLockFile held(path + ".lock");
         QVERIFY(held.tryLock(0));
         QProcess first, second;
-        first.start(QCoreApplication::applicationFilePath(), {"--write", path, "login", "иван"});
+        first.start(
+            QCoreApplication::applicationFilePath(),
+            {"--write", path, "login", QString::fromLatin1(QUrl::toPercentEncoding("иван"))});
         second.start(QCoreApplication::applicationFilePath(),
-                     {"--write", path, "digest_url", "http://127.0.0.1:9/"});
+                     {"--write", path, "digest_url",
+                      QString::fromLatin1(QUrl::toPercentEncoding("http://127.0.0.1:9/"))});
         QVERIFY(first.waitForStarted(10000));
         QVERIFY(second.waitForStarted(10000));
         QTest::qWait(500); // long enough for a writer that ignores the lock to have written
@@ -545,7 +551,7 @@ private slots:
         QProcess holder;
         holder.start(QCoreApplication::applicationFilePath(), {"--hold-lock", path});
         QVERIFY(holder.waitForReadyRead(10000));
-        QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
+        QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
         try {
             settings::writeSettingsFile(path, {{"login", "new"}}, std::chrono::milliseconds(300));
             QFAIL("the write went on under another writer's lock");
