@@ -347,7 +347,8 @@ private slots:
             settings::writeSettingsFile(path, {{"login", "me"}});
             QFAIL("the write succeeded");
         } catch (const settings::ESettingsError& failure) {
-            QVERIFY2(failure.message().startsWith(path + ": файл настроек не записан"),
+            QVERIFY2(failure.message().startsWith(QDir::toNativeSeparators(path) +
+                                                  ": файл настроек не записан"),
                      qPrintable(failure.message()));
         }
         QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -412,7 +413,7 @@ private slots:
         }
         removeFault();
         QVERIFY2(!message.isEmpty(), "the write reported success");
-        QCOMPARE(message, path + ": файл настроек не записан: " + reason);
+        QCOMPARE(message, QDir::toNativeSeparators(path) + ": файл настроек не записан: " + reason);
         QCOMPARE(contentsOf(path), old);
         QCOMPARE(filesIn(disk), QStringList{"kvilon-agent.conf"});
 
@@ -556,8 +557,9 @@ private slots:
             settings::writeSettingsFile(path, {{"login", "new"}}, std::chrono::milliseconds(300));
             QFAIL("the write went on under another writer's lock");
         } catch (const settings::ESettingsError& failure) {
-            QVERIFY2(failure.message().startsWith(path + ": файл настроек не записан: его 1 с не "
-                                                         "отпускает другая программа"),
+            QVERIFY2(failure.message().startsWith(QDir::toNativeSeparators(path) +
+                                                  ": файл настроек не записан: его 1 с не "
+                                                  "отпускает другая программа"),
                      qPrintable(failure.message()));
         }
         QCOMPARE(contentsOf(path), QByteArray("login = old\n"));
