@@ -141,10 +141,8 @@ int runOptions(const QStringList& arguments, const settings::SettingsInput& inpu
                        "и, для пароля, %2.\n"
                        "Учётную запись настраивает kvilon-agent-setup.")
             .arg(QDir::toNativeSeparators(input.filePath), settings::keyringWords().fullName));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Показать эту справку."));
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Показать версию."));
+    const QCommandLineOption help = helpOption();
+    const QCommandLineOption version = versionOption();
     const QCommandLineOption show(QStringLiteral("show-settings"),
                                   QStringLiteral("Показать настройки и откуда взято каждое "
                                                  "значение; пароль: только задан он или нет."));
@@ -163,11 +161,8 @@ int runOptions(const QStringList& arguments, const settings::SettingsInput& inpu
         print(stderr, parser.helpText());
         return 2;
     };
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("лишний параметр: ") +
-                          parser.positionalArguments().front());
+    if (const QString problem = usageProblem(parser, arguments); !problem.isEmpty())
+        return usageError(problem);
     int chosen = 0;
     for (const QCommandLineOption* option : {&help, &version, &show, &set, &forget})
         chosen += parser.isSet(*option) ? 1 : 0;

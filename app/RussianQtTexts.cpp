@@ -1,6 +1,8 @@
-// Qt's Russian translation, loaded once for the program, and the parser's texts of our own.
+// Qt's Russian translation, loaded once for the program, and the parser's texts and the options
+// both programs share, in our own words.
 #include "RussianQtTexts.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <cstring>
@@ -58,4 +60,22 @@ QString RussianParserTexts::translate(const char* context, const char* sourceTex
         if (std::strcmp(text.source, sourceText) == 0)
             return QString::fromUtf8(text.russian);
     return {};
+}
+
+QCommandLineOption helpOption() {
+    return QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                              QStringLiteral("Показать эту справку."));
+}
+
+QCommandLineOption versionOption() {
+    return QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                              QStringLiteral("Показать версию."));
+}
+
+QString usageProblem(QCommandLineParser& parser, const QStringList& arguments) {
+    if (!parser.parse(arguments))
+        return parser.errorText();
+    if (!parser.positionalArguments().isEmpty())
+        return QStringLiteral("лишний параметр: ") + parser.positionalArguments().front();
+    return QString();
 }

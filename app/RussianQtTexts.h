@@ -2,8 +2,10 @@
 // errors) in Russian, like the rest of the program, whatever the system's language.
 #pragma once
 
+#include <QCommandLineOption>
 #include <QTranslator>
 
+class QCommandLineParser;
 class QCoreApplication;
 
 // Installs Qt's Russian translation (Debian's qt6-translations-l10n) into the application;
@@ -24,3 +26,11 @@ public:
                       int n) const override;
     bool isEmpty() const override { return false; }
 };
+
+// The -h/--help and -v/--version options that both programs offer.
+QCommandLineOption helpOption();
+QCommandLineOption versionOption();
+
+// Parses `arguments` with `parser`: the usage problem to show (the parser's own error, or an
+// argument that is no option), or an empty string when they parse.
+QString usageProblem(QCommandLineParser& parser, const QStringList& arguments);

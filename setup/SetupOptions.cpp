@@ -26,10 +26,8 @@ int runOptions(const QStringList& arguments) {
         QStringLiteral("Kvilon агент — учётная запись: окно, в котором задаются логин агента\n"
                        "kvilon-agent, адрес сервиса, адрес страницы MD5 и пароль.\n"
                        "Без параметров открывает это окно."));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Показать эту справку."));
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Показать версию."));
+    const QCommandLineOption help = helpOption();
+    const QCommandLineOption version = versionOption();
     parser.addOptions({help, version});
 
     const auto usageError = [&](const QString& what) {
@@ -37,11 +35,8 @@ int runOptions(const QStringList& arguments) {
         print(stderr, parser.helpText());
         return 2;
     };
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("лишний параметр: ") +
-                          parser.positionalArguments().front());
+    if (const QString problem = usageProblem(parser, arguments); !problem.isEmpty())
+        return usageError(problem);
     if (parser.isSet(help) == parser.isSet(version))
         return usageError(QStringLiteral("нужен один параметр"));
     if (parser.isSet(help))
