@@ -39,13 +39,6 @@ mkdir -p "$XDG_CONFIG_HOME"
 # terminal's Ctrl+C signals it.
 set -m
 
-# ended PID: the process is gone or a zombie (it has ended and its new parent has not reaped it).
-ended() {
-  local stat
-  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
-  stat=${stat##*) }
-  [ "${stat%% *}" = Z ]
-}
 # child_of PID TEST: the pid of a child of PID for which `TEST CHILD` holds, if any.
 child_of() {
   local stat child fields parent

@@ -36,18 +36,36 @@ pids=()
 track_pid() {
   pids+=("$1")
 }
+# ended PID: the process is gone or a zombie (it has ended and its parent has not reaped it).
+ended() {
+  local stat
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
+  stat=${stat##*) }
+  [ "${stat%% *}" = Z ]
+}
+# reap PID: waits for a process asked to end; one still there after 10 s (a window manager busy
+# with a session bus at its end, say) is killed, so that no test hangs on its own cleanup.
+reap() {
+  local tries
+  for ((tries = 0; tries < 100; tries++)); do
+    ended "$1" && break
+    sleep 0.1
+  done
+  ended "$1" || kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 # stop_tracked: stops every process given to track_pid, newest first, and waits for each.
 stop_tracked() {
   local i pid
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do reap "$pid"; done
   pids=()
 }
 # stop_pid PID: stops one of them now and waits for it.
 stop_pid() {
   local pid kept=()
   kill "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
+  reap "$1"
   for pid in "${pids[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
   pids=("${kept[@]}")
 }
