@@ -1,11 +1,5 @@
 // The settings file's text: a plain INI reader and an editor that keeps what it does not change.
-// The rules, and nothing more: UTF-8 text of at most 1 MiB; lines ending in LF, CR LF or CR;
-// blank lines and lines starting with ";" or "#" are comments; "[General]" or no section holds
-// the program's keys ("[Other]" makes its keys "Other/key", which no setting has); "key = value"
-// with spaces around both trimmed; a value may be written in double quotes, which keep spaces,
-// commas and ";", with the escapes \" \\ \n \r \t \a \b \f \v \0, \xHHHH and octal \NNN inside; an
-// unquoted ";" starts a comment; an unquoted "," makes a list, which no setting accepts. No value
-// is read as a stored Qt type: "@Variant(...)" and its kin are refused.
+// Its rules are written out in full in the manual page, packaging/kvilon-agent.1 (FILES).
 #pragma once
 
 #include <QByteArray>
