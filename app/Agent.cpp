@@ -48,10 +48,10 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const settings::SettingsInp
         settings::SettingsInput withoutKeyring = input;
         withoutKeyring.keyring = nullptr;
         settings::SourcedSettings sourced = settings::readSettings(withoutKeyring);
+        const text::WipedOnExit wipedDigest(sourced.settings.passwordDigest);
         for (const QString& note : sourced.notes)
             printError(note);
         settings = sourced.settings;
-        text::wipe(sourced.settings.passwordDigest);
         if (input.keyring && !settings.accountLogin.isEmpty() &&
             sourced.passwordDigest.origin == settings::SettingOrigin::Default) {
             settings.keyringDigest = std::make_shared<KeyringDigest>(

@@ -76,22 +76,14 @@ QString configuredLogin(const settings::SettingsInput& input) {
 
 int setPassword(const settings::SettingsInput& input, settings::PasswordKeyring& keyring) {
     const QString login = configuredLogin(input);
-    QByteArray password = readPasswordLine(QStringLiteral("Пароль для логина %1: ").arg(login));
     QString digest;
-    try {
+    const text::WipedOnExit wipedDigest(digest);
+    {
+        QByteArray password = readPasswordLine(QStringLiteral("Пароль для логина %1: ").arg(login));
+        const text::WipedOnExit wipedPassword(password);
         digest = passwordDigest(password);
-    } catch (...) {
-        text::wipe(password);
-        throw;
     }
-    text::wipe(password);
-    try {
-        keyring.storeDigest(login, digest);
-    } catch (...) {
-        text::wipe(digest);
-        throw;
-    }
-    text::wipe(digest);
+    keyring.storeDigest(login, digest);
     print(stdout, QStringLiteral("MD5 пароля для логина %1 сохранён %2 (%3)\n")
                       .arg(login, settings::keyringWords().in, settings::keyringEntry(login)));
     return 0;
