@@ -1,13 +1,13 @@
 // Start-up and the start-up failure box.
 #include "Agent.h"
 
-#include "CommandLine.h"
 #include "FullStop.h"
 #include "KeyringDigest.h"
 #include "OffThreadWait.h"
 #include "PasswordKeyring.h"
 #include "RussianQtTexts.h"
 #include "Shell.h"
+#include "TerminalOutput.h"
 #include "WindowLook.h"
 #include "Wipe.h"
 
