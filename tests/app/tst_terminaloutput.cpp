@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#ifndef _WIN32
 namespace {
 
 QStringList reported;
@@ -19,6 +20,7 @@ void recordError(const QString& text) {
 }
 
 } // namespace
+#endif
 
 class TerminalOutputTest : public QObject {
     Q_OBJECT
