@@ -36,8 +36,8 @@ bool waitFor(NativeSocket descriptor, sockets::Readiness readiness, Clock::time_
     }
 }
 
-// A call that could not go on now: interrupted before it did anything (try again at once), or
-// it would block (wait, then try again). Any other failure is thrown.
+// Whether a send or receive that failed must wait before it is tried again: not when it was
+// interrupted (tried again at once), yes when it would block. Any other failure is thrown.
 bool mustWait() {
     const WsaError error = sockets::lastError();
     if (error == WsaError::Interrupted)

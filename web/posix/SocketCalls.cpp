@@ -12,6 +12,9 @@
 namespace web::sockets {
 
 WsaError lastError() {
+    // EAGAIN and EWOULDBLOCK may be two values; both mean that the call would block.
+    if (errno == EAGAIN)
+        return WsaError::WouldBlock;
     return static_cast<WsaError>(windowsSocketsNumber(errno));
 }
 
