@@ -1,13 +1,13 @@
 // Start-up and the start-up failure box.
 #include "Agent.h"
 
-#include "CommandLine.h"
 #include "FullStop.h"
 #include "KeyringDigest.h"
 #include "OffThreadWait.h"
 #include "PasswordKeyring.h"
 #include "RussianQtTexts.h"
 #include "Shell.h"
+#include "TerminalOutput.h"
 #include "WindowLook.h"
 #include "Wipe.h"
 
@@ -48,10 +48,10 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const settings::SettingsInp
         settings::SettingsInput withoutKeyring = input;
         withoutKeyring.keyring = nullptr;
         settings::SourcedSettings sourced = settings::readSettings(withoutKeyring);
+        const text::WipedOnExit wipedDigest(sourced.settings.passwordDigest);
         for (const QString& note : sourced.notes)
             printError(note);
         settings = sourced.settings;
-        text::wipe(sourced.settings.passwordDigest);
         if (input.keyring && !settings.accountLogin.isEmpty() &&
             sourced.passwordDigest.origin == settings::SettingOrigin::Default) {
             settings.keyringDigest = std::make_shared<KeyringDigest>(

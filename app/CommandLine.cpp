@@ -5,23 +5,15 @@
 #include "PasswordKeyring.h"
 #include "RussianQtTexts.h"
 #include "SettingsSources.h"
+#include "TerminalOutput.h"
 #include "TerminalPassword.h"
-#include "TerminalText.h"
 #include "Wipe.h"
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <string_view>
 
 namespace {
-
-void print(std::FILE* stream, const QString& text) {
-    writeText(stream, forTerminal(text, false));
-}
 
 const char* const kOwnOptions[] = {
     "h", "help", "v", "version", "show-settings", "set-password", "forget-password"};
@@ -59,7 +51,7 @@ int showSettings(const settings::SettingsInput& input) {
          settings.passwordDigest.isEmpty() ? QStringLiteral("не задан") : QStringLiteral("задан"),
          sourced.passwordDigest);
     line("digest_url", settings.digestPageAddress, sourced.digestPageAddress);
-    print(stdout, text);
+    printText(stdout, text);
     for (const QString& note : sourced.notes)
         printError(note);
     return 0;
@@ -76,24 +68,16 @@ QString configuredLogin(const settings::SettingsInput& input) {
 
 int setPassword(const settings::SettingsInput& input, settings::PasswordKeyring& keyring) {
     const QString login = configuredLogin(input);
-    QByteArray password = readPasswordLine(QStringLiteral("Пароль для логина %1: ").arg(login));
     QString digest;
-    try {
+    const text::WipedOnExit wipedDigest(digest);
+    {
+        QByteArray password = readPasswordLine(QStringLiteral("Пароль для логина %1: ").arg(login));
+        const text::WipedOnExit wipedPassword(password);
         digest = passwordDigest(password);
-    } catch (...) {
-        text::wipe(password);
-        throw;
     }
-    text::wipe(password);
-    try {
-        keyring.storeDigest(login, digest);
-    } catch (...) {
-        text::wipe(digest);
-        throw;
-    }
-    text::wipe(digest);
-    print(stdout, QStringLiteral("MD5 пароля для логина %1 сохранён %2 (%3)\n")
-                      .arg(login, settings::keyringWords().in, settings::keyringEntry(login)));
+    keyring.storeDigest(login, digest);
+    printText(stdout, QStringLiteral("MD5 пароля для логина %1 сохранён %2 (%3)\n")
+                          .arg(login, settings::keyringWords().in, settings::keyringEntry(login)));
     return 0;
 }
 
@@ -101,26 +85,14 @@ int forgetPassword(const settings::SettingsInput& input, settings::PasswordKeyri
     const QString login = configuredLogin(input);
     const bool removed = keyring.forgetDigest(login);
     const settings::KeyringWords& words = settings::keyringWords();
-    print(stdout, (removed ? QStringLiteral("MD5 пароля для логина %1 удалён %2 (служба %3)\n")
-                                 .arg(login, words.from, settings::kKeyringService)
-                           : QStringLiteral("%2 нет пароля для логина %1 (служба %3)\n")
-                                 .arg(login, words.in, settings::kKeyringService)));
+    printText(stdout, (removed ? QStringLiteral("MD5 пароля для логина %1 удалён %2 (служба %3)\n")
+                                     .arg(login, words.from, settings::kKeyringService)
+                               : QStringLiteral("%2 нет пароля для логина %1 (служба %3)\n")
+                                     .arg(login, words.in, settings::kKeyringService)));
     return 0;
 }
 
 } // namespace
-
-QByteArray forTerminal(const QString& text, bool oneLine) {
-    const QByteArray utf8 = text.toUtf8();
-    const std::string shown = web::terminal::escaped(
-        std::string_view(utf8.constData(), size_t(utf8.size())), web::terminal::Encoding::Utf8,
-        oneLine ? web::terminal::LineBreaks::Escaped : web::terminal::LineBreaks::Lf);
-    return QByteArray::fromStdString(shown);
-}
-
-void printError(const QString& text) {
-    writeText(stderr, forTerminal(QStringLiteral("kvilon-agent: ") + text, true) + '\n');
-}
 
 ArgumentKind classifyArguments(int argc, const char* const* argv) {
     return classifyArguments(argc, argv, kOwnOptions);
@@ -158,7 +130,7 @@ int runOptions(const QStringList& arguments, const settings::SettingsInput& inpu
 
     const auto usageError = [&](const QString& what) {
         printError(what);
-        print(stderr, parser.helpText());
+        printText(stderr, parser.helpText());
         return 2;
     };
     if (const QString problem = usageProblem(parser, arguments); !problem.isEmpty())
@@ -170,11 +142,11 @@ int runOptions(const QStringList& arguments, const settings::SettingsInput& inpu
         return usageError(QStringLiteral("нужен один параметр"));
 
     if (parser.isSet(help)) {
-        print(stdout, parser.helpText());
+        printText(stdout, parser.helpText());
         return 0;
     }
     if (parser.isSet(version)) {
-        print(stdout, QStringLiteral("Kvilon агент " KVILON_VERSION "\n"));
+        printText(stdout, QStringLiteral("Kvilon агент " KVILON_VERSION "\n"));
         return 0;
     }
     try {
@@ -193,13 +165,5 @@ int runOptions(const QStringList& arguments, const settings::SettingsInput& inpu
 
 int runCommandLine(const QStringList& arguments, const settings::SettingsInput& input,
                    settings::PasswordKeyring& keyring) {
-    const int code = runOptions(arguments, input, keyring);
-    // Output that did not reach its reader (a full disk, a closed pipe) is a failure.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        const int error = errno;
-        printError(QStringLiteral("не удалось записать стандартный вывод: %1")
-                       .arg(QString::fromLocal8Bit(std::strerror(error))));
-        return 1;
-    }
-    return code;
+    return withStandardOutputChecked(runOptions(arguments, input, keyring), printError);
 }

@@ -9,6 +9,7 @@ QByteArray readPasswordLine(const QString& prompt) {
     // The bytes go straight from the descriptor into this buffer, never through stdio's, and the
     // buffer is wiped before it goes.
     char buffer[kPasswordLineLimit];
+    const text::WipedOnExit wipedBuffer(buffer);
     qsizetype length = 0;
     enum { Line, Ended, TooLong, Failed } outcome = Line;
     {
@@ -35,11 +36,9 @@ QByteArray readPasswordLine(const QString& prompt) {
     }
     if (outcome == Line && length > 0 && buffer[length - 1] == '\r')
         --length;
-    QByteArray line = outcome == Line ? QByteArray(buffer, length) : QByteArray();
-    text::wipeBytes(buffer, sizeof buffer);
     switch (outcome) {
     case Line:
-        return line;
+        return QByteArray(buffer, length);
     case Ended:
         throw ECommandError(QStringLiteral("пароль не введён"));
     case TooLong:
@@ -53,12 +52,6 @@ QByteArray readPasswordLine(const QString& prompt) {
 
 QString passwordDigest(const QByteArray& line) {
     QString password = passwordLineText(line);
-    try {
-        QString digest = settings::passwordDigestOf(password);
-        text::wipe(password);
-        return digest;
-    } catch (...) {
-        text::wipe(password);
-        throw;
-    }
+    const text::WipedOnExit wipedPassword(password);
+    return settings::passwordDigestOf(password);
 }

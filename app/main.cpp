@@ -6,6 +6,7 @@
 #include "PasswordKeyring.h"
 #include "ProcessSecrets.h"
 #include "SessionBus.h"
+#include "TerminalOutput.h"
 #include "WindowFont.h"
 #ifdef KVILON_CONSOLE_COMPANION
 #include "WindowProgram.h"

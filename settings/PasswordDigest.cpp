@@ -14,22 +14,20 @@ QString passwordDigestOf(const QString& password) {
     if (password.isEmpty())
         throw ECommandError(QStringLiteral("пароль пуст"));
     std::string bytes = text::cp1251::encode(password);
-    QString roundTrip = text::cp1251::decode(bytes);
-    const bool fits = roundTrip == password;
-    text::wipe(roundTrip);
-    if (!fits) {
-        text::wipe(bytes);
-        throw ECommandError(
-            QStringLiteral("в пароле есть знак, которого нет в кодировке Windows-1251"));
+    const text::WipedOnExit wipedBytes(bytes);
+    {
+        QString roundTrip = text::cp1251::decode(bytes);
+        const text::WipedOnExit wipedRoundTrip(roundTrip);
+        if (roundTrip != password)
+            throw ECommandError(
+                QStringLiteral("в пароле есть знак, которого нет в кодировке Windows-1251"));
     }
     QByteArray hash = QCryptographicHash::hash(
         QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Md5);
-    text::wipe(bytes);
+    const text::WipedOnExit wipedHash(hash);
     QByteArray hex = hash.toHex();
-    text::wipe(hash);
-    QString digest = QString::fromLatin1(hex);
-    text::wipe(hex);
-    return digest;
+    const text::WipedOnExit wipedHex(hex);
+    return QString::fromLatin1(hex);
 }
 
 } // namespace settings

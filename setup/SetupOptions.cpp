@@ -2,22 +2,12 @@
 #include "SetupOptions.h"
 
 #include "RussianQtTexts.h"
-#include "TerminalText.h"
+#include "TerminalOutput.h"
 
 #include <QCommandLineParser>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
-
-void print(std::FILE* stream, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    std::fputs(web::terminal::escaped(std::string_view(utf8.constData(), size_t(utf8.size())),
-                                      web::terminal::Encoding::Utf8, web::terminal::LineBreaks::Lf)
-                   .c_str(),
-               stream);
-}
 
 int runOptions(const QStringList& arguments) {
     const RussianParserTexts parserTexts;
@@ -32,7 +22,7 @@ int runOptions(const QStringList& arguments) {
 
     const auto usageError = [&](const QString& what) {
         printSetupError(what);
-        print(stderr, parser.helpText());
+        printText(stderr, parser.helpText());
         return 2;
     };
     if (const QString problem = usageProblem(parser, arguments); !problem.isEmpty())
@@ -40,31 +30,18 @@ int runOptions(const QStringList& arguments) {
     if (parser.isSet(help) == parser.isSet(version))
         return usageError(QStringLiteral("нужен один параметр"));
     if (parser.isSet(help))
-        print(stdout, parser.helpText());
+        printText(stdout, parser.helpText());
     else
-        print(stdout, QStringLiteral("Kvilon агент — учётная запись " KVILON_VERSION "\n"));
+        printText(stdout, QStringLiteral("Kvilon агент — учётная запись " KVILON_VERSION "\n"));
     return 0;
 }
 
 } // namespace
 
 void printSetupError(const QString& text) {
-    const QByteArray utf8 = (QStringLiteral("kvilon-agent-setup: ") + text).toUtf8();
-    std::fputs(web::terminal::escaped(std::string_view(utf8.constData(), size_t(utf8.size())),
-                                      web::terminal::Encoding::Utf8)
-                   .append("\n")
-                   .c_str(),
-               stderr);
+    printErrorLine(QStringLiteral("kvilon-agent-setup"), text);
 }
 
 int runSetupOptions(const QStringList& arguments) {
-    const int code = runOptions(arguments);
-    // Output that did not reach its reader (a full disk, a closed pipe) is a failure.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        const int error = errno;
-        printSetupError(QStringLiteral("не удалось записать стандартный вывод: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(error))));
-        return 1;
-    }
-    return code;
+    return withStandardOutputChecked(runOptions(arguments), printSetupError);
 }

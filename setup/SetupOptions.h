@@ -12,6 +12,5 @@ inline constexpr const char* kSetupOptions[] = {"h", "help", "v", "version"};
 // line and the usage on standard error). The application object must exist.
 int runSetupOptions(const QStringList& arguments);
 
-// Prints one line on standard error, prefixed with the program's name; control characters in
-// the text become escapes (TerminalText.h).
+// Prints one line on standard error, prefixed with the program's name (TerminalOutput.h).
 void printSetupError(const QString& text);

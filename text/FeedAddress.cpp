@@ -28,11 +28,10 @@ std::string percentEncodedLogin(const QString& login) {
 std::string feedAddress(const QString& serviceBaseAddress, const QString& login,
                         const QString& passwordDigest) {
     std::string digest = passwordDigest.toStdString();
-    std::string address = cp1251::encode(serviceBaseAddress) +
-                          "/agent.php?cf=main&blogin=" + percentEncodedLogin(login) +
-                          "&bpass=" + digest + "&rnd=121";
-    wipe(digest);
-    return address;
+    const WipedOnExit wipedDigest(digest);
+    return cp1251::encode(serviceBaseAddress) +
+           "/agent.php?cf=main&blogin=" + percentEncodedLogin(login) + "&bpass=" + digest +
+           "&rnd=121";
 }
 
 } // namespace text

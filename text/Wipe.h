@@ -35,16 +35,22 @@ inline void wipe(QString& text) {
     text.clear();
 }
 
-// Wipes the text when the scope it guards ends, by a return or by a failure.
-class WipedOnExit {
+// A fixed buffer the secret was read into, wiped whole.
+template <std::size_t Size> void wipe(char (&buffer)[Size]) {
+    wipeBytes(buffer, Size);
+}
+
+// Wipes the text (a std::string, QByteArray, QString or fixed char buffer) when the scope it
+// guards ends, by a return or by a failure, whatever the text holds by then.
+template <typename Text> class WipedOnExit {
 public:
-    explicit WipedOnExit(std::string& text) : text_(text) {}
+    explicit WipedOnExit(Text& text) : text_(text) {}
     ~WipedOnExit() { wipe(text_); }
     WipedOnExit(const WipedOnExit&) = delete;
     WipedOnExit& operator=(const WipedOnExit&) = delete;
 
 private:
-    std::string& text_;
+    Text& text_;
 };
 
 } // namespace text

@@ -1,5 +1,6 @@
-// The one piece that touches sockets: a client connection with connect, send and receive, each
-// waiting no longer than its limit, and platform errors turned into EIdSocketError.
+// The one piece that works on sockets: a client connection with connect, send and receive, each
+// waiting no longer than its limit, and platform errors turned into EIdSocketError. The socket
+// calls under it are the platform's (SocketCalls.h).
 #pragma once
 
 #include "ByteSource.h"

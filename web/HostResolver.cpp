@@ -12,7 +12,7 @@
 namespace web {
 
 std::string lookupTimeoutMessage() {
-    return socketErrorMessage(kWsaTryAgain, "Host lookup timed out.");
+    return socketErrorMessage(number(WsaError::TryAgain), "Host lookup timed out.");
 }
 
 bool isPlainHostName(std::string_view host) {
@@ -27,7 +27,7 @@ in_addr resolveHost(const std::string& host, std::chrono::milliseconds limit,
     // Anything else (user information before an "@", a bracketed address, a query glued to the
     // port) is no name of a host here, and would carry whatever it holds to the name servers.
     if (!isPlainHostName(host))
-        throw socketError(kWsaHostNotFound);
+        throw socketError(WsaError::HostNotFound);
     in_addr address{};
     if (inet_pton(AF_INET, host.c_str(), &address) == 1)
         return address;
@@ -39,11 +39,11 @@ in_addr resolveHost(const std::string& host, std::chrono::milliseconds limit,
         throw lookupThreadFailure(error.code().value());
     }
     if (!reply)
-        throw EIdSocketError(kWsaTryAgain, lookupTimeoutMessage());
+        throw EIdSocketError(number(WsaError::TryAgain), lookupTimeoutMessage());
     if (reply->result != 0)
         throw socketError(windowsSocketsNumberForLookup(reply->result, reply->savedErrno));
     if (reply->addresses.empty())
-        throw socketError(kWsaHostNotFound);
+        throw socketError(WsaError::HostNotFound);
     std::memcpy(&address, reply->addresses.front().data(), sizeof address);
     return address;
 }

@@ -10,106 +10,82 @@
 
 namespace web {
 
-int windowsSocketsNumber(int errnoValue) {
-    switch (errnoValue) {
-    case EINTR:
-        return 10004;
-    case EBADF:
-        return 10009;
-    case EACCES:
-        return 10013;
-    case EFAULT:
-        return 10014;
-    case EINVAL:
-        return 10022;
-    case EMFILE:
-        return 10024;
-    case EWOULDBLOCK:
-        return 10035;
-    case EINPROGRESS:
-        return 10036;
-    case EALREADY:
-        return 10037;
-    case ENOTSOCK:
-        return 10038;
-    case EDESTADDRREQ:
-        return 10039;
-    case EMSGSIZE:
-        return 10040;
-    case EPROTOTYPE:
-        return 10041;
-    case ENOPROTOOPT:
-        return 10042;
-    case EPROTONOSUPPORT:
-        return 10043;
+namespace {
+
+struct ErrnoNumber {
+    int errnoValue;
+    WsaError number;
+};
+
+// This platform's errno names beside the Windows Sockets number of the same failure. Where two
+// names share a value the first row wins.
+constexpr ErrnoNumber kErrnoNumbers[] = {
+    {EINTR, WsaError::Interrupted},
+    {EBADF, WsaError::BadDescriptor},
+    {EACCES, WsaError::AccessDenied},
+    {EFAULT, WsaError::BadAddress},
+    {EINVAL, WsaError::InvalidArgument},
+    {EMFILE, WsaError::TooManyOpenFiles},
+    {EWOULDBLOCK, WsaError::WouldBlock},
+    {EINPROGRESS, WsaError::InProgress},
+    {EALREADY, WsaError::AlreadyInProgress},
+    {ENOTSOCK, WsaError::NotASocket},
+    {EDESTADDRREQ, WsaError::DestinationAddressRequired},
+    {EMSGSIZE, WsaError::MessageTooLong},
+    {EPROTOTYPE, WsaError::WrongProtocolType},
+    {ENOPROTOOPT, WsaError::ProtocolOptionUnavailable},
+    {EPROTONOSUPPORT, WsaError::ProtocolNotSupported},
 #ifdef ESOCKTNOSUPPORT
-    case ESOCKTNOSUPPORT:
-        return 10044;
+    {ESOCKTNOSUPPORT, WsaError::SocketTypeNotSupported},
 #endif
-    case EOPNOTSUPP:
-        return 10045;
+    {EOPNOTSUPP, WsaError::OperationNotSupported},
 #ifdef EPFNOSUPPORT
-    case EPFNOSUPPORT:
-        return 10046;
+    {EPFNOSUPPORT, WsaError::ProtocolFamilyNotSupported},
 #endif
-    case EAFNOSUPPORT:
-        return 10047;
-    case EADDRINUSE:
-        return 10048;
-    case EADDRNOTAVAIL:
-        return 10049;
-    case ENETDOWN:
-        return 10050;
-    case ENETUNREACH:
-        return 10051;
-    case ENETRESET:
-        return 10052;
-    case ECONNABORTED:
-        return 10053;
-    case ECONNRESET:
-        return 10054;
-    // Writing to a connection the peer has already reset or closed: Windows reports that as
-    // a reset, there is no broken-pipe number.
-    case EPIPE:
-        return 10054;
-    case ENOBUFS:
-        return 10055;
-    case EISCONN:
-        return 10056;
-    case ENOTCONN:
-        return 10057;
+    {EAFNOSUPPORT, WsaError::AddressFamilyNotSupported},
+    {EADDRINUSE, WsaError::AddressInUse},
+    {EADDRNOTAVAIL, WsaError::AddressNotAvailable},
+    {ENETDOWN, WsaError::NetworkDown},
+    {ENETUNREACH, WsaError::NetworkUnreachable},
+    {ENETRESET, WsaError::NetworkReset},
+    {ECONNABORTED, WsaError::ConnectionAborted},
+    {ECONNRESET, WsaError::ConnectionReset},
+    // Writing to a connection the peer has already reset or closed: Windows reports that as a
+    // reset, there is no broken-pipe number.
+    {EPIPE, WsaError::ConnectionReset},
+    {ENOBUFS, WsaError::NoBufferSpace},
+    {EISCONN, WsaError::AlreadyConnected},
+    {ENOTCONN, WsaError::NotConnected},
 #ifdef ESHUTDOWN
-    case ESHUTDOWN:
-        return 10058;
+    {ESHUTDOWN, WsaError::ShutDown},
 #endif
 #ifdef ETOOMANYREFS
-    case ETOOMANYREFS:
-        return 10059;
+    {ETOOMANYREFS, WsaError::TooManyReferences},
 #endif
-    case ETIMEDOUT:
-        return 10060;
-    case ECONNREFUSED:
-        return 10061;
-    case ELOOP:
-        return 10062;
-    case ENAMETOOLONG:
-        return 10063;
+    {ETIMEDOUT, WsaError::ConnectionTimedOut},
+    {ECONNREFUSED, WsaError::ConnectionRefused},
+    {ELOOP, WsaError::NameLoop},
+    {ENAMETOOLONG, WsaError::NameTooLong},
 #ifdef EHOSTDOWN
-    case EHOSTDOWN:
-        return 10064;
+    {EHOSTDOWN, WsaError::HostDown},
 #endif
-    case EHOSTUNREACH:
-        return 10065;
-    default:
-        return errnoValue;
-    }
+    {EHOSTUNREACH, WsaError::HostUnreachable},
+};
+
+} // namespace
+
+int windowsSocketsNumber(int errnoValue) {
+    for (const ErrnoNumber& row : kErrnoNumbers)
+        if (row.errnoValue == errnoValue)
+            return number(row.number);
+    return errnoValue;
 }
 
 int windowsSocketsNumberForLookup(int eaiCode, [[maybe_unused]] int errnoValue) {
     // Windows' resolver reports Windows Sockets numbers itself; only "no data for the name" is
     // shown as the name not found, as everywhere.
     if constexpr (kLookupReportsWindowsNumbers)
-        return eaiCode == EAI_NODATA ? kWsaHostNotFound : eaiCode;
+        return eaiCode == EAI_NODATA ? number(WsaError::HostNotFound) : eaiCode;
     switch (eaiCode) {
     case EAI_NONAME:
 #if defined(EAI_NODATA) && EAI_NODATA != EAI_NONAME
@@ -118,41 +94,41 @@ int windowsSocketsNumberForLookup(int eaiCode, [[maybe_unused]] int errnoValue) 
 #ifdef EAI_ADDRFAMILY
     case EAI_ADDRFAMILY:
 #endif
-        return kWsaHostNotFound;
+        return number(WsaError::HostNotFound);
     case EAI_AGAIN:
-        return kWsaTryAgain;
+        return number(WsaError::TryAgain);
     case EAI_MEMORY:
-        return 10055;
+        return number(WsaError::NoBufferSpace);
 #ifdef EAI_SYSTEM
     case EAI_SYSTEM:
         return windowsSocketsNumber(errnoValue);
 #endif
     default:
-        return kWsaNoRecovery;
+        return number(WsaError::NoRecovery);
     }
 }
 
 std::string socketErrorDescription(int wsaNumber) {
-    switch (wsaNumber) {
-    case 10050:
+    switch (static_cast<WsaError>(wsaNumber)) {
+    case WsaError::NetworkDown:
         return "Network is down.";
-    case 10051:
+    case WsaError::NetworkUnreachable:
         return "Network is unreachable.";
-    case 10053:
+    case WsaError::ConnectionAborted:
         return "Software caused connection abort.";
-    case 10054:
+    case WsaError::ConnectionReset:
         return "Connection reset by peer.";
-    case 10055:
+    case WsaError::NoBufferSpace:
         return "No buffer space available.";
-    case 10060:
+    case WsaError::ConnectionTimedOut:
         return "Connection timed out.";
-    case 10061:
+    case WsaError::ConnectionRefused:
         return "Connection refused.";
-    case 10064:
+    case WsaError::HostDown:
         return "Host is down.";
-    case 10065:
+    case WsaError::HostUnreachable:
         return "No route to host.";
-    case 11001:
+    case WsaError::HostNotFound:
         return "Host not found.";
     default:
         return {};

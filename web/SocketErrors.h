@@ -9,11 +9,61 @@
 
 namespace web {
 
-// Windows Sockets numbers with a meaning of their own in this program.
-inline constexpr int kWsaConnectionTimedOut = 10060;
-inline constexpr int kWsaHostNotFound = 11001;
-inline constexpr int kWsaTryAgain = 11002;
-inline constexpr int kWsaNoRecovery = 11003;
+// The Windows Sockets numbers this program names: what the socket calls report on Windows and
+// what "Socket Error # N" shows everywhere. The POSIX errno value each stands for is beside it in
+// SocketErrors.cpp's table.
+enum class WsaError : int {
+    Interrupted = 10004,
+    BadDescriptor = 10009,
+    AccessDenied = 10013,
+    BadAddress = 10014,
+    InvalidArgument = 10022,
+    TooManyOpenFiles = 10024,
+    WouldBlock = 10035,
+    InProgress = 10036,
+    AlreadyInProgress = 10037,
+    NotASocket = 10038,
+    DestinationAddressRequired = 10039,
+    MessageTooLong = 10040,
+    WrongProtocolType = 10041,
+    ProtocolOptionUnavailable = 10042,
+    ProtocolNotSupported = 10043,
+    SocketTypeNotSupported = 10044,
+    OperationNotSupported = 10045,
+    ProtocolFamilyNotSupported = 10046,
+    AddressFamilyNotSupported = 10047,
+    AddressInUse = 10048,
+    AddressNotAvailable = 10049,
+    NetworkDown = 10050,
+    NetworkUnreachable = 10051,
+    NetworkReset = 10052,
+    ConnectionAborted = 10053,
+    ConnectionReset = 10054,
+    NoBufferSpace = 10055,
+    AlreadyConnected = 10056,
+    NotConnected = 10057,
+    ShutDown = 10058,
+    TooManyReferences = 10059,
+    ConnectionTimedOut = 10060,
+    ConnectionRefused = 10061,
+    NameLoop = 10062,
+    NameTooLong = 10063,
+    HostDown = 10064,
+    HostUnreachable = 10065,
+    NotInitialised = 10093,
+    HostNotFound = 11001,
+    TryAgain = 11002,
+    NoRecovery = 11003,
+};
+
+constexpr int number(WsaError error) {
+    return static_cast<int>(error);
+}
+
+// Whether `failure` is the socket error `error`.
+inline bool isSocketError(const EIdSocketError& failure, WsaError error) {
+    return failure.errorCode() == number(error);
+}
 
 // The Windows Sockets number for an errno value; errno values without one come back unchanged.
 int windowsSocketsNumber(int errnoValue);
@@ -32,6 +82,9 @@ std::string socketErrorMessage(int wsaNumber, std::string_view description);
 
 inline EIdSocketError socketError(int wsaNumber) {
     return EIdSocketError(wsaNumber, socketErrorMessage(wsaNumber));
+}
+inline EIdSocketError socketError(WsaError error) {
+    return socketError(number(error));
 }
 
 // The error for a host lookup whose helper thread could not be started (the std::system_error's

@@ -26,8 +26,8 @@ bool isStaleConnectionFailure(const EIdException& failure) {
     if (dynamic_cast<const EIdConnClosedGracefully*>(&failure))
         return true;
     const auto* socketFailure = dynamic_cast<const EIdSocketError*>(&failure);
-    return socketFailure &&
-           (socketFailure->errorCode() == 10054 || socketFailure->errorCode() == 10053);
+    return socketFailure && (isSocketError(*socketFailure, WsaError::ConnectionReset) ||
+                             isSocketError(*socketFailure, WsaError::ConnectionAborted));
 }
 
 } // namespace

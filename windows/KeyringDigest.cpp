@@ -59,24 +59,24 @@ struct KeyringDigest::State {
     // Runs the reader on the calling thread; `read` is Reading, the mutex not held.
     void readNow() {
         const KeyringWork work;
-        QString found;
-        QString note;
-        try {
-            found = reader();
-        } catch (const ECommandError& failure) {
-            note = failure.message();
-        } catch (const std::exception& failure) {
-            note = QString::fromLocal8Bit(failure.what());
-        }
-        // The note goes first, so that it is out before anyone waiting goes on.
-        if (!note.isEmpty() && notice)
-            notice(note);
         {
+            QString found;
+            const text::WipedOnExit wipedFound(found);
+            QString note;
+            try {
+                found = reader();
+            } catch (const ECommandError& failure) {
+                note = failure.message();
+            } catch (const std::exception& failure) {
+                note = QString::fromLocal8Bit(failure.what());
+            }
+            // The note goes first, so that it is out before anyone waiting goes on.
+            if (!note.isEmpty() && notice)
+                notice(note);
             const std::lock_guard lock(mutex);
             digest = found;
             read = Read::Idle;
         }
-        text::wipe(found);
         changed.notify_all();
     }
 };

@@ -59,11 +59,14 @@ void TForm2::Button3Click() {
     // digest from the keyring and the request itself run off the user-interface thread, which
     // keeps the windows alive meanwhile.
     std::string reply = runOffThread([this] {
-        QString digest = feedDigest(settings_);
-        std::string address =
-            text::feedAddress(settings_.serviceBaseAddress, settings_.accountLogin, digest);
-        text::wipe(digest);
+        std::string address;
         const text::WipedOnExit wipedAddress(address);
+        {
+            QString digest = feedDigest(settings_);
+            const text::WipedOnExit wipedDigest(digest);
+            address =
+                text::feedAddress(settings_.serviceBaseAddress, settings_.accountLogin, digest);
+        }
         return feedClient_.Get(address);
     });
     Memo1->addLineReleasing(reply);

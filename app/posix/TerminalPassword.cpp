@@ -1,7 +1,7 @@
 // POSIX terminal handling (termios) for the password prompt.
 #include "TerminalPassword.h"
 
-#include "CommandLine.h"
+#include "TerminalOutput.h"
 
 #include <cerrno>
 #include <csignal>

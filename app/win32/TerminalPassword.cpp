@@ -6,7 +6,7 @@
 // UTF-8 whatever the console's code page.
 #include "TerminalPassword.h"
 
-#include "CommandLine.h"
+#include "TerminalOutput.h"
 
 #include <atomic>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // windows it starts kvilon-agent.exe beside it with the same command line and ends at once.
 #include "WindowProgram.h"
 
-#include "CommandLine.h"
+#include "TerminalOutput.h"
 
 #include <QString>
 

@@ -196,10 +196,12 @@ void DesktopKeyring::storeDigest(const QString& login, const QString& digest) {
 bool DesktopKeyring::forgetDigest(const QString& login) {
     // Deleting an entry that is not there is no error to the keyring; ask first so that the user
     // can be told.
-    std::optional<QString> stored = readDigest(login);
-    if (!stored)
-        return false;
-    text::wipe(*stored);
+    {
+        std::optional<QString> stored = readDigest(login);
+        if (!stored)
+            return false;
+        const text::WipedOnExit wipedStored(*stored);
+    }
     runJobAndCheck(
         [login] {
             auto* job = new QKeychain::DeletePasswordJob(kKeyringService);

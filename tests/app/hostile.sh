@@ -172,6 +172,14 @@ for option in --help --version --show-settings; do
   got=$?
   expect "$option >/dev/full" 1 '^kvilon-agent: не удалось записать стандартный вывод: .+$'
 done
+if [ -n "$setup" ]; then
+  for option in --help --version; do
+    bounded 30 "$setup" "$option" >/dev/full 2>"$work/err" </dev/null
+    got=$?
+    expect "set-up tool $option >/dev/full" 1 \
+      '^kvilon-agent-setup: не удалось записать стандартный вывод: .+$'
+  done
+fi
 
 # A C1 control character in a settings key reaches stderr as an escape, not as itself.
 printf '\302\2332J = 1\n' >"$conf"

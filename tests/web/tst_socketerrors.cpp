@@ -9,6 +9,8 @@
 
 using webtest::bytes;
 
+Q_DECLARE_METATYPE(web::WsaError)
+
 class SocketErrorsTest : public QObject {
     Q_OBJECT
 
@@ -18,6 +20,8 @@ private slots:
     void mapsLookupFailures_data();
     void mapsLookupFailures();
     void reportsLookupThreadFailure();
+    void namesTheErrorsTheLoopsTurnOn_data();
+    void namesTheErrorsTheLoopsTurnOn();
 };
 
 void SocketErrorsTest::mapsErrno_data() {
@@ -57,6 +61,33 @@ void SocketErrorsTest::mapsErrno() {
     QFETCH(int, number);
     QCOMPARE(web::windowsSocketsNumber(error), number);
     QTEST(bytes(web::socketErrorMessage(number)), "message");
+}
+
+// The connection retries an interrupted call, waits on one that would block and fails on a reset
+// or an abort only after a stale connection's one retry: the errno values must arrive as those
+// names, or a send that merely has to wait would fail the request.
+void SocketErrorsTest::namesTheErrorsTheLoopsTurnOn_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<web::WsaError>("named");
+    QTest::addColumn<int>("number");
+    QTest::newRow("interrupted") << EINTR << web::WsaError::Interrupted << 10004;
+    QTest::newRow("would block") << EWOULDBLOCK << web::WsaError::WouldBlock << 10035;
+#if EAGAIN == EWOULDBLOCK // one value where the socket calls report it (not the C runtime's)
+    QTest::newRow("try again") << EAGAIN << web::WsaError::WouldBlock << 10035;
+#endif
+    QTest::newRow("in progress") << EINPROGRESS << web::WsaError::InProgress << 10036;
+    QTest::newRow("aborted") << ECONNABORTED << web::WsaError::ConnectionAborted << 10053;
+    QTest::newRow("reset") << ECONNRESET << web::WsaError::ConnectionReset << 10054;
+    QTest::newRow("timed out") << ETIMEDOUT << web::WsaError::ConnectionTimedOut << 10060;
+}
+
+void SocketErrorsTest::namesTheErrorsTheLoopsTurnOn() {
+    QFETCH(int, error);
+    QFETCH(web::WsaError, named);
+    QFETCH(int, number);
+    QCOMPARE(web::number(named), number);
+    QCOMPARE(web::windowsSocketsNumber(error), number);
+    QVERIFY(web::isSocketError(web::socketError(named), named));
 }
 
 void SocketErrorsTest::mapsLookupFailures_data() {

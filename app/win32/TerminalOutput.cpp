@@ -4,7 +4,7 @@
 // a file or a pipe from a console (cmd, PowerShell) goes in that console's code page, the one
 // cmd's own type, find and more read it in (866 on a Russian system); only where no console is
 // involved at all does it go as UTF-8.
-#include "CommandLine.h"
+#include "TerminalOutput.h"
 
 #include <QString>
 
