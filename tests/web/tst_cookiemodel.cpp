@@ -267,9 +267,12 @@ struct Run {
     int attributeChance; // in 100: how often a cookie carries each further attribute
     bool fillsADomain;   // whether some domain has to reach its 50 cookies on the way
     bool fillsTheStore;  // whether the store has to reach its 3,000
+    // Whether a reply's names count up from a chosen one, mostly without repeats, as a peer
+    // setting more cookies than a domain keeps does; else each name is chosen on its own.
+    bool countingNames = false;
 };
 
-std::string setCookieValue(Choices& choose, const Run& run) {
+std::string setCookieValue(Choices& choose, const Run& run, std::size_t nameIndex) {
     static const char* const kValues[] = {
         "v",     "",          "0123456789abcdef0123456789abcdef", " spaced out ", "a\tb", "x\x01y",
         "a=b=c", "\"quoted\""};
@@ -301,7 +304,7 @@ std::string setCookieValue(Choices& choose, const Run& run) {
                                               "SameSite=Lax",
                                               " Path = /a ",
                                               "Path=/a/b;"};
-    std::string value = "c" + std::to_string(choose.below(std::size_t(run.names)));
+    std::string value = "c" + std::to_string(nameIndex);
     if (choose.below(50) == 0)
         value.insert(0, " ");
     value += choose.below(30) == 0 ? "" : "=";
@@ -331,6 +334,11 @@ void CookieModelTest::agreesWithThePlainRules() {
         {"the same cookies again and again, as servers send them", 3, 300, 40, 1, 40, 10, false,
          false},
         {"more hosts than the store keeps in all", 4, 500, 80, 75, 60, 20, true, true},
+        {"replies of more new cookies than a domain keeps", 5, 300, 160, 1, 170, 3, true, false,
+         true},
+        {"the same, with attributes, other hosts and repeats in the replies", 6, 300, 160, 2, 130,
+         25, true, false, true},
+        {"the same, names overlapping the last reply's", 8, 300, 120, 1, 60, 2, true, false, true},
     };
     static const char* const kFixedHosts[] = {"www.example.org",  "a.example.org", "example.org",
                                               "WWW.Example.ORG.", "other.net",     "org"};
@@ -353,12 +361,24 @@ void CookieModelTest::agreesWithThePlainRules() {
             if (store.headerFor(host, target, now) != model.headerFor(host, target, now))
                 QFAIL(qPrintable(
                     QString("%1: the header differs before reply %2").arg(run.name).arg(reply)));
-            const web::CookieStore::Request request(host, target);
             const std::size_t count = 1 + choose.below(std::size_t(run.cookiesPerReply));
+            const std::size_t firstName = choose.below(std::size_t(run.names));
+            std::vector<std::string> values;
             for (std::size_t i = 0; i < count; ++i) {
-                const std::string value = setCookieValue(choose, run);
-                store.store(value, request, now);
-                model.store(value, host, target, now);
+                const bool counting = run.countingNames && choose.below(40) != 0;
+                values.push_back(setCookieValue(choose, run,
+                                                counting ? (firstName + i) % std::size_t(run.names)
+                                                         : choose.below(std::size_t(run.names))));
+                model.store(values.back(), host, target, now);
+            }
+            // A reply's values go into the store together, or now and then one by one.
+            const web::CookieStore::Request request(host, target);
+            if (choose.below(5) == 0) {
+                for (const std::string& value : values)
+                    store.store(value, request, now);
+            } else {
+                const std::vector<std::string_view> views(values.begin(), values.end());
+                store.storeAll(views, request, now);
             }
             const std::string difference = firstDifference(store.cookies(), model.cookies());
             if (!difference.empty())
