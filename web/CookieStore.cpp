@@ -258,16 +258,22 @@ std::size_t CookieStore::distinctRunStart(std::span<const Incoming> cookies,
                                           Clock::time_point now) {
     if (cookies.empty())
         return 0;
-    // Open addressing over the run's positions (0 for a free slot), at most half full.
+    // Open addressing over the run's positions (0 for a free slot), at most half full, each
+    // hash starting from its top bits as in a domain's index.
     const std::size_t slotCount = std::bit_ceil(2 * cookies.size());
+    const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(slotCount));
     runSlots_.assign(slotCount, 0);
     const std::string_view domain = cookies.back().domain;
     std::size_t start = cookies.size();
     for (; start > 0; --start) {
         const Incoming& cookie = cookies[start - 1];
-        if (cookie.domain != domain || (cookie.persistent && cookie.expiry <= now))
+        // Host-only cookies all view the request's host: the same bytes need no comparing.
+        const bool sameDomain = cookie.domain.size() == domain.size() &&
+                                (cookie.domain.data() == domain.data() || cookie.domain == domain);
+        if (!sameDomain || (cookie.persistent && cookie.expiry <= now))
             break;
-        std::size_t at = cookie.hash & (slotCount - 1);
+        std::size_t at =
+            static_cast<std::size_t>((std::uint64_t(cookie.hash) * 0x9E3779B97F4A7C15ull) >> shift);
         bool repeated = false;
         for (; runSlots_[at] != 0; at = (at + 1) & (slotCount - 1)) {
             const Incoming& other = cookies[runSlots_[at] - 1];
@@ -279,7 +285,7 @@ std::size_t CookieStore::distinctRunStart(std::span<const Incoming> cookies,
         }
         if (repeated)
             break;
-        runSlots_[at] = start;
+        runSlots_[at] = static_cast<std::uint32_t>(start);
     }
     return start;
 }

@@ -189,7 +189,7 @@ private:
 
     // What storeAll works in, kept from reply to reply so that a reply allocates nothing anew.
     std::vector<Incoming> replyCookies_;
-    std::vector<std::size_t> runSlots_;
+    std::vector<std::uint32_t> runSlots_;
 };
 
 // The host as cookies know it: lower case, without trailing dots. Cookies are stored for it and

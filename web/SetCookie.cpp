@@ -66,32 +66,31 @@ bool parseTime(std::string_view token, int& hour, int& minute, int& second) {
     return leadingNumber(rest.substr(1), 1, 2, second, rest);
 }
 
-bool isControlCharacter(unsigned char byte) {
-    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+// Sixteen bytes side by side, in the compiler's vector type (SSE2 on x86).
+using SixteenBytes = unsigned char __attribute__((vector_size(16)));
+
+// Each of the sixteen bytes at `at` that is a control character other than a tab, as 0xFF.
+SixteenBytes controlLanes(const char* at) {
+    SixteenBytes bytes;
+    std::memcpy(&bytes, at, 16);
+    return reinterpret_cast<SixteenBytes>(((bytes < 0x20) & (bytes != '\t')) | (bytes == 0x7F));
 }
 
-// A byte's high bit is set when it is below 0x20 or is 0x7F (the usual "has a byte below n" and
-// "has a zero byte" rules; a byte of 0x80 or more never counts). A tab is flagged too.
-std::uint64_t controlBits(const char* at) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    const std::uint64_t belowSpace = (word - 0x20 * kOnes) & ~word & kHighBits;
-    const std::uint64_t del = word ^ (0x7F * kOnes);
-    return belowSpace | ((del - kOnes) & ~del & kHighBits);
-}
-
-// Eight bytes at a time, the last eight overlapping, since every cookie of a reply is looked at
-// and nearly none has one; a value with a flagged byte (a tab, mostly) is looked at byte by byte.
+// Sixteen bytes at a time, the last sixteen overlapping, since every cookie of a reply is looked
+// at; a value shorter than that is looked at in a copy padded with letters.
 bool hasControlCharacter(std::string_view text) {
-    const auto isControl = [](char c) { return isControlCharacter(static_cast<unsigned char>(c)); };
-    if (text.size() < 8)
-        return std::any_of(text.begin(), text.end(), isControl);
-    std::uint64_t flagged = controlBits(text.data() + text.size() - 8);
-    for (std::size_t at = 0; at + 8 <= text.size(); at += 8)
-        flagged |= controlBits(text.data() + at);
-    return flagged != 0 && std::any_of(text.begin(), text.end(), isControl);
+    if (text.size() < 16) {
+        char padded[16];
+        std::memset(padded, 'x', sizeof padded);
+        std::memcpy(padded, text.data(), text.size());
+        return hasControlCharacter(std::string_view(padded, sizeof padded));
+    }
+    SixteenBytes found = controlLanes(text.data() + text.size() - 16);
+    for (std::size_t at = 0; at + 16 <= text.size(); at += 16)
+        found |= controlLanes(text.data() + at);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
 }
 
 // The first `byte` from `from` on, or `end`; memchr is not to be given an empty view's null.
