@@ -23,6 +23,9 @@ using Clock = CookieStore::Clock;
 constexpr std::size_t kMaxCookiesPerDomain = 50;
 constexpr std::size_t kMaxCookies = 3000;
 
+// How many read cookies storeAll keeps room for between replies.
+constexpr std::size_t kKeptReplyCookies = 1024;
+
 bool isIpAddress(std::string_view host) {
     in_addr v4;
     return host.find(':') != std::string_view::npos ||
@@ -146,11 +149,19 @@ void CookieStore::storeAll(std::span<const std::string_view> setCookies, const R
     for (const std::string_view setCookie : setCookies)
         if (read(setCookie, request, now, replyCookies_[count]))
             ++count;
-    const std::span<const Incoming> cookies(replyCookies_.data(), count);
+    keepReply(std::span<const Incoming>(replyCookies_.data(), count), now);
+    // A peer's flood of cookies is not held on to for the rest of the run.
+    if (replyCookies_.size() > kKeptReplyCookies) {
+        replyCookies_ = {};
+        runSlots_ = {};
+    }
+}
+
+void CookieStore::keepReply(std::span<const Incoming> cookies, Clock::time_point now) {
     const std::size_t runStart = distinctRunStart(cookies, now);
     bool tried = false;
-    for (std::size_t at = 0; at < count; ++at) {
-        if (!tried && at >= runStart && count - at > kMaxCookiesPerDomain) {
+    for (std::size_t at = 0; at < cookies.size(); ++at) {
+        if (!tried && at >= runStart && cookies.size() - at > kMaxCookiesPerDomain) {
             Domain* domain = findDomain(cookies[at].domain);
             if (domain != nullptr && domain->order.size() == kMaxCookiesPerDomain) {
                 tried = true;

@@ -154,6 +154,7 @@ private:
               Incoming& cookie);
     std::size_t distinctRunStart(std::span<const Incoming> cookies, Clock::time_point now);
     bool eachComesNew(const Domain& domain, std::span<const Incoming> cookies) const;
+    void keepReply(std::span<const Incoming> cookies, Clock::time_point now);
     void keepLastOfRun(Domain& domain, std::span<const Incoming> run);
     void keep(const Incoming& cookie, Clock::time_point now);
     void takeOldestPlace(Domain& domain, const Incoming& cookie);
@@ -187,7 +188,8 @@ private:
     };
     std::optional<SuffixAnswer> lastSuffixAnswer_;
 
-    // What storeAll works in, kept from reply to reply so that a reply allocates nothing anew.
+    // What storeAll works in, kept from reply to reply (up to a size) so that a reply allocates
+    // nothing anew.
     std::vector<Incoming> replyCookies_;
     std::vector<std::uint32_t> runSlots_;
 };

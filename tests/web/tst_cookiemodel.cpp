@@ -267,9 +267,9 @@ struct Run {
     int attributeChance; // in 100: how often a cookie carries each further attribute
     bool fillsADomain;   // whether some domain has to reach its 50 cookies on the way
     bool fillsTheStore;  // whether the store has to reach its 3,000
-    // Whether a reply's names count up from a chosen one, mostly without repeats, as a peer
-    // setting more cookies than a domain keeps does; else each name is chosen on its own.
-    bool countingNames = false;
+    // Whether a reply's names count up from a chosen one, as a peer setting more cookies than a
+    // domain keeps does, with one in this many chosen on its own; 0 for each chosen on its own.
+    int countingNames = 0;
 };
 
 std::string setCookieValue(Choices& choose, const Run& run, std::size_t nameIndex) {
@@ -335,10 +335,11 @@ void CookieModelTest::agreesWithThePlainRules() {
          false},
         {"more hosts than the store keeps in all", 4, 500, 80, 75, 60, 20, true, true},
         {"replies of more new cookies than a domain keeps", 5, 300, 160, 1, 170, 3, true, false,
-         true},
+         40},
         {"the same, with attributes, other hosts and repeats in the replies", 6, 300, 160, 2, 130,
-         25, true, false, true},
-        {"the same, names overlapping the last reply's", 8, 300, 120, 1, 60, 2, true, false, true},
+         25, true, false, 40},
+        {"the same, names overlapping the last reply's", 8, 300, 120, 1, 60, 2, true, false, 40},
+        {"replies of thousands of cookies", 9, 12, 3000, 1, 2500, 0, true, false, 5000},
     };
     static const char* const kFixedHosts[] = {"www.example.org",  "a.example.org", "example.org",
                                               "WWW.Example.ORG.", "other.net",     "org"};
@@ -365,7 +366,8 @@ void CookieModelTest::agreesWithThePlainRules() {
             const std::size_t firstName = choose.below(std::size_t(run.names));
             std::vector<std::string> values;
             for (std::size_t i = 0; i < count; ++i) {
-                const bool counting = run.countingNames && choose.below(40) != 0;
+                const bool counting =
+                    run.countingNames != 0 && choose.below(std::size_t(run.countingNames)) != 0;
                 values.push_back(setCookieValue(choose, run,
                                                 counting ? (firstName + i) % std::size_t(run.names)
                                                          : choose.below(std::size_t(run.names))));
