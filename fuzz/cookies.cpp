@@ -10,6 +10,7 @@
 
 #include <libpsl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -116,6 +117,17 @@ void checkParsed(std::string_view setCookie, const std::optional<web::SetCookie>
         fail("a cookie with an expiry lasts for the session, or one without has an expiry");
 }
 
+// Two stores hold the same cookies in the same order, with the same attributes.
+bool sameCookies(const web::CookieStore& a, const web::CookieStore& b) {
+    return std::equal(a.cookies().begin(), a.cookies().end(), b.cookies().begin(),
+                      b.cookies().end(), [](const auto& x, const auto& y) {
+                          return x.name == y.name && x.value == y.value && x.domain == y.domain &&
+                                 x.path == y.path && x.hostOnly == y.hostOnly &&
+                                 x.secureOnly == y.secureOnly && x.persistent == y.persistent &&
+                                 x.expiry == y.expiry && x.creation == y.creation;
+                      });
+}
+
 void checkHeader(const std::string& header) {
     if (hasControlCharacter(header))
         fail("the Cookie header holds a control character");
@@ -147,6 +159,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         web::defaultCookiePath(lines[i]);
     }
     checkStore(store, host);
+    // The values stored together, as a reply's are, give exactly what storing each gives.
+    const std::vector<std::string_view> values(lines.begin() + 2, lines.end());
+    const web::CookieStore::Request request(host, target);
+    web::CookieStore together;
+    together.storeAll(values, request, now);
+    if (!sameCookies(together, store))
+        fail("a reply's values stored together differ from the same values stored one by one");
     if (store.cookies().size() > lines.size() - 2)
         fail("more cookies than Set-Cookie values");
 
@@ -167,6 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         store.store(lines[i], host, target, now);
     if (lines.size() - 2 <= 50 && store.cookies().size() != count)
         fail("storing the same values twice changed the number of cookies");
+    together.storeAll(values, request, now);
+    if (!sameCookies(together, store))
+        fail("a second reply's values stored together differ from the same stored one by one");
     std::map<std::string, std::size_t> perDomain;
     for (const auto& cookie : store.cookies())
         if (++perDomain[cookie.domain] > 50)

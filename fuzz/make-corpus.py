@@ -60,6 +60,11 @@ COOKIES = {
     b"c=3; Domain=attacker.co.uk..\nd=4; Domain=.\n",
     "ip-address": b"127.0.0.1\n/index.php\na=1; Domain=0.0.1\nb=2\n",
     "control-characters": b"h.test\n/\na=1\rX: y\n a = b c ; Path=/\nd=\t4\n",
+    # More new cookies for one domain than it keeps, some of them names it held and has pushed
+    # out by the time they come.
+    "more-new-than-a-domain-keeps": b"h.test\n/\n"
+    + b"".join(b"c%d=v; Path=/\n" % i for i in range(50))
+    + b"".join(b"c%d=w\n" % i for i in [*range(50, 60), *range(10), *range(100, 180)]),
 }
 
 REQUESTS = {

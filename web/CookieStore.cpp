@@ -7,6 +7,7 @@
 #include <libpsl.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <iterator>
@@ -21,6 +22,9 @@ using Clock = CookieStore::Clock;
 // later request to it would carry the lot (and storing each would cost more than the last).
 constexpr std::size_t kMaxCookiesPerDomain = 50;
 constexpr std::size_t kMaxCookies = 3000;
+
+// How many read cookies storeAll keeps room for between replies.
+constexpr std::size_t kKeptReplyCookies = 1024;
 
 bool isIpAddress(std::string_view host) {
     in_addr v4;
@@ -71,44 +75,6 @@ bool CookieStore::isPublicSuffix(const std::string& domain) {
     return lastSuffixAnswer_->isPublicSuffix;
 }
 
-void CookieStore::store(std::string_view setCookie, std::string_view requestHost,
-                        std::string_view requestTarget, Clock::time_point now) {
-    store(setCookie, Request(requestHost, requestTarget), now);
-}
-
-void CookieStore::store(std::string_view setCookie, const Request& request, Clock::time_point now) {
-    const std::optional<SetCookieView> parsed = parseSetCookieView(setCookie);
-    if (!parsed)
-        return;
-    Incoming cookie;
-    cookie.name = parsed->name;
-    cookie.value = parsed->value;
-    cookie.secureOnly = parsed->secure;
-    const std::optional<Clock::time_point> expiry = expiryOf(*parsed, now);
-    cookie.persistent = expiry.has_value();
-    cookie.expiry = expiry.value_or(cookieTimeNever());
-
-    std::string domain;
-    if (!parsed->domain.empty()) {
-        // The attribute has to fit the host as the request named it, trailing dots included:
-        // "example.org." does not fit "www.example.org". Only the public-suffix list is asked
-        // without them, since "co.uk." is the suffix "co.uk" all the same.
-        const std::string named = asciiLowerCase(parsed->domain);
-        domain = std::string(withoutTrailingDots(named));
-        if (isPublicSuffix(domain)) {
-            if (named != request.namedHost)
-                return;
-            domain.clear();
-        } else if (domain.empty() || !domainMatches(request.namedHost, named)) {
-            return;
-        }
-    }
-    cookie.hostOnly = domain.empty();
-    cookie.domain = domain.empty() ? std::string_view(request.host) : std::string_view(domain);
-    cookie.path = parsed->path.empty() ? std::string_view(request.defaultPath) : parsed->path;
-    keep(cookie, now);
-}
-
 namespace {
 
 // FNV-1a over the name, a separator and the path. A peer could choose names that collide, but a
@@ -126,6 +92,99 @@ std::size_t nameAndPathHash(std::string_view name, std::string_view path) {
 }
 
 } // namespace
+
+void CookieStore::store(std::string_view setCookie, std::string_view requestHost,
+                        std::string_view requestTarget, Clock::time_point now) {
+    store(setCookie, Request(requestHost, requestTarget), now);
+}
+
+void CookieStore::store(std::string_view setCookie, const Request& request, Clock::time_point now) {
+    Incoming cookie;
+    if (read(setCookie, request, now, cookie))
+        keep(cookie, now);
+}
+
+// RFC 6265 section 5.3 steps 1 to 10: the cookie a Set-Cookie value sets, read into `cookie` in
+// place (its domain may view its own lowerDomain); false for one to ignore.
+bool CookieStore::read(std::string_view setCookie, const Request& request, Clock::time_point now,
+                       Incoming& cookie) {
+    const std::optional<SetCookieView> parsed = parseSetCookieView(setCookie);
+    if (!parsed)
+        return false;
+    cookie.name = parsed->name;
+    cookie.value = parsed->value;
+    cookie.secureOnly = parsed->secure;
+    const std::optional<Clock::time_point> expiry = expiryOf(*parsed, now);
+    cookie.persistent = expiry.has_value();
+    cookie.expiry = expiry.value_or(cookieTimeNever());
+    cookie.hostOnly = true;
+    cookie.domain = request.host;
+    if (!parsed->domain.empty()) {
+        // The attribute has to fit the host as the request named it, trailing dots included:
+        // "example.org." does not fit "www.example.org". Only the public-suffix list is asked
+        // without them, since "co.uk." is the suffix "co.uk" all the same.
+        const std::string named = asciiLowerCase(parsed->domain);
+        cookie.lowerDomain.assign(withoutTrailingDots(named));
+        if (isPublicSuffix(cookie.lowerDomain)) {
+            if (named != request.namedHost)
+                return false;
+        } else if (cookie.lowerDomain.empty() || !domainMatches(request.namedHost, named)) {
+            return false;
+        } else {
+            cookie.hostOnly = false;
+            cookie.domain = cookie.lowerDomain;
+        }
+    }
+    cookie.path = parsed->path.empty() ? std::string_view(request.defaultPath) : parsed->path;
+    cookie.hash = nameAndPathHash(cookie.name, cookie.path);
+    return true;
+}
+
+void CookieStore::storeAll(std::span<const std::string_view> setCookies, const Request& request,
+                           Clock::time_point now) {
+    // Read in place and never moved, since a cookie's domain may view its own string.
+    if (replyCookies_.size() < setCookies.size())
+        replyCookies_.resize(setCookies.size());
+    std::size_t count = 0;
+    for (const std::string_view setCookie : setCookies)
+        if (read(setCookie, request, now, replyCookies_[count]))
+            ++count;
+    keepReply(std::span<const Incoming>(replyCookies_.data(), count), now);
+    // A peer's flood of cookies is not held on to for the rest of the run.
+    if (replyCookies_.size() > kKeptReplyCookies) {
+        replyCookies_ = {};
+        runSlots_ = {};
+    }
+}
+
+void CookieStore::keepReply(std::span<const Incoming> cookies, Clock::time_point now) {
+    const std::size_t runStart = distinctRunStart(cookies, now);
+    bool tried = false;
+    for (std::size_t at = 0; at < cookies.size(); ++at) {
+        if (!tried && at >= runStart && cookies.size() - at > kMaxCookiesPerDomain) {
+            Domain* domain = findDomain(cookies[at].domain);
+            if (domain != nullptr && domain->order.size() == kMaxCookiesPerDomain) {
+                tried = true;
+                if (eachComesNew(*domain, cookies.subspan(at))) {
+                    keepLastOfRun(*domain, cookies.subspan(at));
+                    return;
+                }
+            }
+        }
+        keep(cookies[at], now);
+    }
+}
+
+// A run of cookies each of which comes new to the full domain: each would take the domain's
+// oldest place, and all but the last 50 would be pushed out again by those after them. Only the
+// last 50 are stored, as they would have come; their numbers of first storing count the others.
+void CookieStore::keepLastOfRun(Domain& domain, std::span<const Incoming> run) {
+    nextCreation_ += run.size() - kMaxCookiesPerDomain;
+    // The domain's own cookies may share a name and path with these (each pushed out before
+    // that one would come), so they take the oldest places without asking the index.
+    for (const Incoming& cookie : run.last(kMaxCookiesPerDomain))
+        takeOldestPlace(domain, cookie);
+}
 
 const CookieStore::Members::iterator*
 CookieStore::NameIndex::find(std::size_t hash, std::string_view name, std::string_view path) const {
@@ -203,11 +262,89 @@ void CookieStore::erase(Domain& domain, Members::iterator at) {
     cookies_.erase(cookie);
 }
 
+// Where the cookies at the end of a reply begin that all go to one domain, none of them expired
+// and no two of the same name and path: each of them is new to the domain when it comes, unless
+// the domain held its name and path before.
+std::size_t CookieStore::distinctRunStart(std::span<const Incoming> cookies,
+                                          Clock::time_point now) {
+    if (cookies.empty())
+        return 0;
+    // Open addressing over the run's positions (0 for a free slot), at most half full, each
+    // hash starting from its top bits as in a domain's index.
+    const std::size_t slotCount = std::bit_ceil(2 * cookies.size());
+    const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(slotCount));
+    runSlots_.assign(slotCount, 0);
+    const std::string_view domain = cookies.back().domain;
+    std::size_t start = cookies.size();
+    for (; start > 0; --start) {
+        const Incoming& cookie = cookies[start - 1];
+        // Host-only cookies all view the request's host: the same bytes need no comparing.
+        const bool sameDomain = cookie.domain.size() == domain.size() &&
+                                (cookie.domain.data() == domain.data() || cookie.domain == domain);
+        if (!sameDomain || (cookie.persistent && cookie.expiry <= now))
+            break;
+        std::size_t at =
+            static_cast<std::size_t>((std::uint64_t(cookie.hash) * 0x9E3779B97F4A7C15ull) >> shift);
+        bool repeated = false;
+        for (; runSlots_[at] != 0; at = (at + 1) & (slotCount - 1)) {
+            const Incoming& other = cookies[runSlots_[at] - 1];
+            if (other.hash == cookie.hash && other.name == cookie.name &&
+                other.path == cookie.path) {
+                repeated = true;
+                break;
+            }
+        }
+        if (repeated)
+            break;
+        runSlots_[at] = static_cast<std::uint32_t>(start);
+    }
+    return start;
+}
+
+// Whether each of these cookies, stored in turn into the full domain, would be new to it when it
+// comes. Each new one pushes the domain's oldest out, so the one at place j may share its name
+// and path with one of the j oldest, which are gone by then, but with no other; from place 50 on
+// the domain holds only cookies of the run.
+bool CookieStore::eachComesNew(const Domain& domain, std::span<const Incoming> cookies) const {
+    std::array<std::uint64_t, kMaxCookiesPerDomain> creations; // oldest first
+    std::size_t held = 0;
+    for (const Member& member : domain.order)
+        creations[held++] = member.cookie->creation;
+    for (std::size_t place = 0; place < cookies.size() && place < held; ++place) {
+        const Incoming& cookie = cookies[place];
+        const Members::iterator* same = domain.byName.find(cookie.hash, cookie.name, cookie.path);
+        if (same != nullptr && (place == 0 || (*same)->cookie->creation > creations[place - 1]))
+            return false;
+    }
+    return true;
+}
+
+// A full domain gives up its oldest for a new cookie: its place in the store and in its domain
+// moves to the end, and its strings and slots are reused as they are, so a peer that keeps
+// setting new cookies costs no allocation.
+void CookieStore::takeOldestPlace(Domain& domain, const Incoming& cookie) {
+    const Members::iterator reused = domain.order.begin();
+    domain.byName.erase(reused);
+    Cookie& stored = *reused->cookie;
+    stored.name.assign(cookie.name);
+    stored.value.assign(cookie.value);
+    stored.path.assign(cookie.path);
+    stored.hostOnly = cookie.hostOnly;
+    stored.secureOnly = cookie.secureOnly;
+    stored.persistent = cookie.persistent;
+    stored.expiry = cookie.expiry;
+    stored.creation = nextCreation_++;
+    reused->hash = cookie.hash;
+    cookies_.splice(cookies_.end(), cookies_, reused->cookie);
+    domain.order.splice(domain.order.end(), domain.order, reused);
+    domain.byName.insert(reused);
+}
+
 // RFC 6265 section 5.3 steps 11 and 12, with the limits above. Every step finds what it needs
 // through the index, so storing a cookie costs the same however full the store is.
 void CookieStore::keep(const Incoming& cookie, Clock::time_point now) {
     const bool expired = cookie.persistent && cookie.expiry <= now;
-    const std::size_t hash = nameAndPathHash(cookie.name, cookie.path);
+    const std::size_t hash = cookie.hash;
     Domain* domain = findDomain(cookie.domain);
     if (domain != nullptr) {
         if (const Members::iterator* old = domain->byName.find(hash, cookie.name, cookie.path)) {
@@ -227,24 +364,7 @@ void CookieStore::keep(const Incoming& cookie, Clock::time_point now) {
     if (expired)
         return;
     if (domain != nullptr && domain->order.size() == kMaxCookiesPerDomain) {
-        // A full domain gives up its oldest for the new cookie: its place in the store and in
-        // its domain moves to the end, and its strings and slots are reused as they are, so a
-        // peer that keeps setting new cookies costs no allocation.
-        const Members::iterator reused = domain->order.begin();
-        domain->byName.erase(reused);
-        Cookie& stored = *reused->cookie;
-        stored.name.assign(cookie.name);
-        stored.value.assign(cookie.value);
-        stored.path.assign(cookie.path);
-        stored.hostOnly = cookie.hostOnly;
-        stored.secureOnly = cookie.secureOnly;
-        stored.persistent = cookie.persistent;
-        stored.expiry = cookie.expiry;
-        stored.creation = nextCreation_++;
-        reused->hash = hash;
-        cookies_.splice(cookies_.end(), cookies_, reused->cookie);
-        domain->order.splice(domain->order.end(), domain->order, reused);
-        domain->byName.insert(reused);
+        takeOldestPlace(*domain, cookie);
         return;
     }
     if (domain == nullptr) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,6 +64,11 @@ public:
     };
     // The same as above, for a request already read.
     void store(std::string_view setCookie, const Request& request, Clock::time_point now);
+    // Every Set-Cookie value of one reply, in order: the same as storing each in turn. Of a
+    // reply that ends with more new cookies for one domain than it keeps, only those that stay
+    // are stored, so a peer's flood of cookies costs a reading each and little more.
+    void storeAll(std::span<const std::string_view> setCookies, const Request& request,
+                  Clock::time_point now);
 
     void dropExpired(Clock::time_point now);
 
@@ -93,7 +99,8 @@ private:
         // The member of this name and path; null when there is none.
         const Members::iterator* find(std::size_t hash, std::string_view name,
                                       std::string_view path) const;
-        // A member whose name and path the index does not hold yet.
+        // A member whose name and path the index does not hold yet, or holds only for members
+        // about to be erased (a find in between may answer either).
         void insert(Members::iterator member);
         void erase(Members::iterator member);
 
@@ -128,7 +135,8 @@ private:
     };
     using Domains = std::unordered_map<std::string, Domain, DomainHash, std::equal_to<>>;
 
-    // A cookie as it arrives, viewing the Set-Cookie value and the request.
+    // A cookie as it arrives, viewing the Set-Cookie value and the request, or for a Domain
+    // attribute its own lower-case copy.
     struct Incoming {
         std::string_view name;
         std::string_view value;
@@ -138,9 +146,18 @@ private:
         bool secureOnly = false;
         bool persistent = false;
         Clock::time_point expiry;
+        std::size_t hash = 0; // of the name and path
+        std::string lowerDomain;
     };
 
+    bool read(std::string_view setCookie, const Request& request, Clock::time_point now,
+              Incoming& cookie);
+    std::size_t distinctRunStart(std::span<const Incoming> cookies, Clock::time_point now);
+    bool eachComesNew(const Domain& domain, std::span<const Incoming> cookies) const;
+    void keepReply(std::span<const Incoming> cookies, Clock::time_point now);
+    void keepLastOfRun(Domain& domain, std::span<const Incoming> run);
     void keep(const Incoming& cookie, Clock::time_point now);
+    void takeOldestPlace(Domain& domain, const Incoming& cookie);
     void erase(Domain& domain, Members::iterator at);
     Domain* findDomain(std::string_view name);
 
@@ -170,6 +187,11 @@ private:
         bool isPublicSuffix;
     };
     std::optional<SuffixAnswer> lastSuffixAnswer_;
+
+    // What storeAll works in, kept from reply to reply (up to a size) so that a reply allocates
+    // nothing anew.
+    std::vector<Incoming> replyCookies_;
+    std::vector<std::uint32_t> runSlots_;
 };
 
 // The host as cookies know it: lower case, without trailing dots. Cookies are stored for it and

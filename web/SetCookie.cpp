@@ -66,32 +66,52 @@ bool parseTime(std::string_view token, int& hour, int& minute, int& second) {
     return leadingNumber(rest.substr(1), 1, 2, second, rest);
 }
 
-bool isControlCharacter(unsigned char byte) {
-    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+// Sixteen bytes side by side, in the compiler's vector type (SSE2 on x86).
+using SixteenBytes = unsigned char __attribute__((vector_size(16)));
+
+// Each of the sixteen bytes at `at` that is a control character other than a tab, as 0xFF.
+SixteenBytes controlLanes(const char* at) {
+    SixteenBytes bytes;
+    std::memcpy(&bytes, at, 16);
+    return reinterpret_cast<SixteenBytes>(((bytes < 0x20) & (bytes != '\t')) | (bytes == 0x7F));
 }
 
-// Eight bytes at a time, since every cookie of a reply is looked at and nearly none has one: a
-// word with no byte below 0x20 and none equal to 0x7F has none, and a word with one (a tab,
-// mostly) is looked at byte by byte.
+// Sixteen bytes at a time, the last sixteen overlapping, since every cookie of a reply is looked
+// at; a value shorter than that is looked at in a copy padded with letters.
 bool hasControlCharacter(std::string_view text) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, 8);
-        // A byte's high bit is set here when it is below 0x20 or is 0x7F (the usual "has a byte
-        // below n" and "has a zero byte" rules; a byte of 0x80 or more never counts).
-        const std::uint64_t belowSpace = (word - 0x20 * kOnes) & ~word & kHighBits;
-        const std::uint64_t del = word ^ (0x7F * kOnes);
-        const std::uint64_t isDel = (del - kOnes) & ~del & kHighBits;
-        if ((belowSpace | isDel) != 0 &&
-            std::any_of(text.begin() + at, text.begin() + at + 8,
-                        [](char c) { return isControlCharacter(static_cast<unsigned char>(c)); }))
-            return true;
+    if (text.size() < 16) {
+        char padded[16];
+        std::memset(padded, 'x', sizeof padded);
+        std::memcpy(padded, text.data(), text.size());
+        return hasControlCharacter(std::string_view(padded, sizeof padded));
     }
-    return std::any_of(text.begin() + at, text.end(),
-                       [](char c) { return isControlCharacter(static_cast<unsigned char>(c)); });
+    SixteenBytes found = controlLanes(text.data() + text.size() - 16);
+    for (std::size_t at = 0; at + 16 <= text.size(); at += 16)
+        found |= controlLanes(text.data() + at);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The first `byte` from `from` on, or `end`; memchr is not to be given an empty view's null.
+const char* findByte(const char* from, const char* end, char byte) {
+    if (from == end)
+        return end;
+    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The text between two places without the spaces and tabs at either end.
+std::string_view trimmed(const char* from, const char* end) {
+    while (from != end && isSpace(*from))
+        ++from;
+    while (end != from && isSpace(end[-1]))
+        --end;
+    return std::string_view(from, static_cast<std::size_t>(end - from));
 }
 
 // RFC 6265 section 5.2.2: an optional "-" and digits.
@@ -108,6 +128,43 @@ std::optional<std::chrono::seconds> parseMaxAge(std::string_view value) {
     return std::chrono::seconds(seconds);
 }
 
+// One attribute of a Set-Cookie value, from after its ";" to before the next. The last of an
+// attribute counts; the name's length picks the one or two attributes it can be.
+void readAttribute(const char* from, const char* end, SetCookieView& cookie) {
+    const char* const equals = findByte(from, end, '=');
+    const std::string_view name = trimmed(from, equals);
+    const auto value = [&] {
+        return equals == end ? std::string_view() : trimmed(equals + 1, end);
+    };
+    switch (name.size()) {
+    case 4:
+        if (equalsIgnoringCase(name, "Path")) {
+            const std::string_view path = value();
+            cookie.path = path.starts_with('/') ? path : std::string_view();
+        }
+        break;
+    case 6:
+        if (equalsIgnoringCase(name, "Domain")) {
+            const std::string_view domain = value();
+            if (!domain.empty())
+                cookie.domain = domain.front() == '.' ? domain.substr(1) : domain;
+        } else if (equalsIgnoringCase(name, "Secure")) {
+            cookie.secure = true;
+        }
+        break;
+    case 7:
+        if (equalsIgnoringCase(name, "Expires")) {
+            Clock::time_point date;
+            if (parseCookieDate(value(), date))
+                cookie.expires = date;
+        } else if (equalsIgnoringCase(name, "Max-Age")) {
+            if (const auto maxAge = parseMaxAge(value()))
+                cookie.maxAge = maxAge;
+        }
+        break;
+    }
+}
+
 } // namespace
 
 Clock::time_point cookieTimeNever() {
@@ -122,56 +179,22 @@ std::optional<SetCookieView> parseSetCookieView(std::string_view setCookie) {
     // section 5.6 drops such cookies as a whole).
     if (setCookie.size() > kMaxSetCookieSize || hasControlCharacter(setCookie))
         return parsed;
-    const auto firstSemicolon = setCookie.find(';');
-    const std::string_view pair = setCookie.substr(0, firstSemicolon);
-    const auto equals = pair.find('=');
-    if (equals == std::string_view::npos)
+    const char* const begin = setCookie.data();
+    const char* const end = begin + setCookie.size();
+    const char* const pairEnd = findByte(begin, end, ';');
+    const char* const equals = findByte(begin, pairEnd, '=');
+    if (equals == pairEnd)
         return parsed;
-    const std::string_view name = trimSpaces(pair.substr(0, equals));
+    const std::string_view name = trimmed(begin, equals);
     if (name.empty())
         return parsed;
     SetCookieView& cookie = parsed.emplace();
     cookie.name = name;
-    cookie.value = trimSpaces(pair.substr(equals + 1));
-
-    std::string_view attributes = firstSemicolon == std::string_view::npos
-                                      ? std::string_view{}
-                                      : setCookie.substr(firstSemicolon + 1);
-    while (!attributes.empty()) {
-        const auto semicolon = attributes.find(';');
-        const std::string_view attribute = attributes.substr(0, semicolon);
-        attributes = semicolon == std::string_view::npos ? std::string_view{}
-                                                         : attributes.substr(semicolon + 1);
-        const auto attributeEquals = attribute.find('=');
-        const std::string_view name = trimSpaces(attribute.substr(0, attributeEquals));
-        const std::string_view value = attributeEquals == std::string_view::npos
-                                           ? std::string_view{}
-                                           : trimSpaces(attribute.substr(attributeEquals + 1));
-        // The name's length picks the one or two attributes it can be.
-        switch (name.size()) {
-        case 4:
-            if (equalsIgnoringCase(name, "Path"))
-                cookie.path = value.starts_with('/') ? value : std::string_view();
-            break;
-        case 6:
-            if (equalsIgnoringCase(name, "Domain")) {
-                if (!value.empty())
-                    cookie.domain = value.front() == '.' ? value.substr(1) : value;
-            } else if (equalsIgnoringCase(name, "Secure")) {
-                cookie.secure = true;
-            }
-            break;
-        case 7:
-            if (equalsIgnoringCase(name, "Expires")) {
-                Clock::time_point date;
-                if (parseCookieDate(value, date))
-                    cookie.expires = date;
-            } else if (equalsIgnoringCase(name, "Max-Age")) {
-                if (const auto maxAge = parseMaxAge(value))
-                    cookie.maxAge = maxAge;
-            }
-            break;
-        }
+    cookie.value = trimmed(equals + 1, pairEnd);
+    for (const char* at = pairEnd; at != end;) {
+        const char* const attributeEnd = findByte(at + 1, end, ';');
+        readAttribute(at + 1, attributeEnd, cookie);
+        at = attributeEnd;
     }
     return parsed;
 }

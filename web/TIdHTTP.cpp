@@ -43,6 +43,8 @@ struct TIdHTTP::State {
     // The last reply's head: its storage serves the next reply, so a large header block costs
     // its bytes once, not a fresh allocation on every request.
     web::ReplyHead lastReplyHead;
+    // A reply's Set-Cookie values, kept for the next reply's.
+    std::vector<std::string_view> setCookies;
 
     std::string request(bool post, const web::Address& address, std::string_view body);
     std::string exchange(bool post, const web::Address& address, const std::string& request,
@@ -158,11 +160,12 @@ void TIdHTTP::State::storeCookies(const web::ReplyHead& head, const web::Address
     if (!settings.AllowCookies)
         return;
     const auto now = web::CookieStore::Clock::now();
-    const web::CookieStore::Request request(address.host, address.target);
+    setCookies.clear();
     for (const auto& [name, value] : head.headers)
         if (web::equalsIgnoringCase(name, "Set-Cookie") ||
             web::equalsIgnoringCase(name, "Set-Cookie2"))
-            cookies.store(value, request, now);
+            setCookies.push_back(value);
+    cookies.storeAll(setCookies, web::CookieStore::Request(address.host, address.target), now);
 }
 
 TIdHTTP::TIdHTTP() : state_(std::make_unique<State>()) {}
