@@ -4,12 +4,12 @@
 #include "CommandLine.h"
 #include "FullStop.h"
 #include "KeyringDigest.h"
-#include "OffThreadWait.h"
 #include "PasswordKeyring.h"
 #include "RussianQtTexts.h"
 #include "Shell.h"
 #include "WindowLook.h"
 #include "Wipe.h"
+#include "Worker.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -51,7 +51,7 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const settings::SettingsInp
         for (const QString& note : sourced.notes)
             printError(note);
         settings = sourced.settings;
-        text::wipe(sourced.settings.passwordDigest);
+        core::wipe(sourced.settings.passwordDigest);
         if (input.keyring && !settings.accountLogin.isEmpty() &&
             sourced.passwordDigest.origin == settings::SettingOrigin::Default) {
             settings.keyringDigest = std::make_shared<KeyringDigest>(
@@ -81,7 +81,7 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const settings::SettingsInp
     // A call given up because the user ended the program during its wait may still run on the
     // worker with the windows' HTTP clients: the process ends here, without destroying what the
     // call uses, and the system closes its connection.
-    if (isWorkerBusy()) {
+    if (core::isWorkerBusy()) {
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(code);

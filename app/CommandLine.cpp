@@ -81,17 +81,17 @@ int setPassword(const settings::SettingsInput& input, settings::PasswordKeyring&
     try {
         digest = passwordDigest(password);
     } catch (...) {
-        text::wipe(password);
+        core::wipe(password);
         throw;
     }
-    text::wipe(password);
+    core::wipe(password);
     try {
         keyring.storeDigest(login, digest);
     } catch (...) {
-        text::wipe(digest);
+        core::wipe(digest);
         throw;
     }
-    text::wipe(digest);
+    core::wipe(digest);
     print(stdout, QStringLiteral("MD5 пароля для логина %1 сохранён %2 (%3)\n")
                       .arg(login, settings::keyringWords().in, settings::keyringEntry(login)));
     return 0;

@@ -36,7 +36,7 @@ QByteArray readPasswordLine(const QString& prompt) {
     if (outcome == Line && length > 0 && buffer[length - 1] == '\r')
         --length;
     QByteArray line = outcome == Line ? QByteArray(buffer, length) : QByteArray();
-    text::wipeBytes(buffer, sizeof buffer);
+    core::wipeBytes(buffer, sizeof buffer);
     switch (outcome) {
     case Line:
         return line;
@@ -55,10 +55,10 @@ QString passwordDigest(const QByteArray& line) {
     QString password = passwordLineText(line);
     try {
         QString digest = settings::passwordDigestOf(password);
-        text::wipe(password);
+        core::wipe(password);
         return digest;
     } catch (...) {
-        text::wipe(password);
+        core::wipe(password);
         throw;
     }
 }

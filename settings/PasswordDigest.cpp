@@ -16,19 +16,19 @@ QString passwordDigestOf(const QString& password) {
     std::string bytes = text::cp1251::encode(password);
     QString roundTrip = text::cp1251::decode(bytes);
     const bool fits = roundTrip == password;
-    text::wipe(roundTrip);
+    core::wipe(roundTrip);
     if (!fits) {
-        text::wipe(bytes);
+        core::wipe(bytes);
         throw ECommandError(
             QStringLiteral("в пароле есть знак, которого нет в кодировке Windows-1251"));
     }
     QByteArray hash = QCryptographicHash::hash(
         QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Md5);
-    text::wipe(bytes);
+    core::wipe(bytes);
     QByteArray hex = hash.toHex();
-    text::wipe(hash);
+    core::wipe(hash);
     QString digest = QString::fromLatin1(hex);
-    text::wipe(hex);
+    core::wipe(hex);
     return digest;
 }
 

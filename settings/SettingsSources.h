@@ -3,8 +3,8 @@
 // once at start-up; every value goes through the same checks whatever its source.
 #pragma once
 
-#include "CommandError.h"
 #include "Settings.h"
+#include "SettingsError.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,13 +14,6 @@
 namespace settings {
 
 class PasswordKeyring;
-
-// A setting that cannot be used; the message says where the value came from (the file and key,
-// the variable, the keyring) and what is wrong, never the password digest's value.
-class ESettingsError : public ECommandError {
-public:
-    using ECommandError::ECommandError;
-};
 
 using EnvironmentLookup = std::function<std::optional<QString>(const char* name)>;
 

@@ -31,7 +31,7 @@ std::string feedAddress(const QString& serviceBaseAddress, const QString& login,
     std::string address = cp1251::encode(serviceBaseAddress) +
                           "/agent.php?cf=main&blogin=" + percentEncodedLogin(login) +
                           "&bpass=" + digest + "&rnd=121";
-    wipe(digest);
+    core::wipe(digest);
     return address;
 }
 

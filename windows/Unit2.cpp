@@ -62,8 +62,8 @@ void TForm2::Button3Click() {
         QString digest = feedDigest(settings_);
         std::string address =
             text::feedAddress(settings_.serviceBaseAddress, settings_.accountLogin, digest);
-        text::wipe(digest);
-        const text::WipedOnExit wipedAddress(address);
+        core::wipe(digest);
+        const core::WipedOnExit wipedAddress(address);
         return feedClient_.Get(address);
     });
     Memo1->addLineReleasing(reply);

@@ -24,7 +24,7 @@ struct Outcome {
     QKeychain::Error error = QKeychain::NoError;
     QString errorString;
     QString text;
-    ~Outcome() { text::wipe(text); }
+    ~Outcome() { core::wipe(text); }
 };
 
 struct Call {
@@ -199,7 +199,7 @@ bool DesktopKeyring::forgetDigest(const QString& login) {
     std::optional<QString> stored = readDigest(login);
     if (!stored)
         return false;
-    text::wipe(*stored);
+    core::wipe(*stored);
     runJobAndCheck(
         [login] {
             auto* job = new QKeychain::DeletePasswordJob(kKeyringService);

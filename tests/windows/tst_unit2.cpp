@@ -10,6 +10,7 @@
 #include "Unit2.h"
 #include "WindowFrames.h"
 #include "WindowLook.h"
+#include "Worker.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -327,7 +328,7 @@ private slots:
         QCOMPARE(window.host.errors, QStringList());
         QVERIFY(server.allRequests().at(0).starts_with(
             "GET /agent.php?cf=main&blogin=agent7&bpass="s + kDigest + "&rnd=121 "));
-        QVERIFY(waitUntilWorkerIdle(5s));
+        QVERIFY(core::waitUntilWorkerIdle(5s));
         const std::thread::id worker = runOffThread([] { return std::this_thread::get_id(); });
         const std::lock_guard lock(mutex);
         QCOMPARE(readers, std::vector<std::thread::id>{worker});

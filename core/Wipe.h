@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace text {
+namespace core {
 
 // Zeros through a volatile pointer, which the compiler may not leave out.
 inline void wipeBytes(void* data, std::size_t size) {
@@ -47,4 +47,4 @@ private:
     std::string& text_;
 };
 
-} // namespace text
+} // namespace core

@@ -1,5 +1,5 @@
 // The password digest that the desktop keyring holds, read beside the windows: start-up asks for
-// it on the program's worker (OffThreadWait.h) and goes on at once; the feed request takes it,
+// it on the program's worker (Worker.h) and goes on at once; the feed request takes it,
 // waiting up to the bound for a read still under way, and asks again when the last read gave none
 // (the keyring was locked and the prompt dismissed, it did not answer, nothing was stored yet).
 // Safe to use from any thread.

@@ -3,8 +3,8 @@
 #include "KeyringDigest.h"
 
 #include "CommandError.h"
-#include "OffThreadWait.h"
 #include "Wipe.h"
+#include "Worker.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -37,15 +37,15 @@ struct KeyringDigest::State {
     // Idle: no read asked for; Queued: a read waits its turn on the worker; Reading: a read runs.
     enum class Read { Idle, Queued, Reading } read = Read::Idle;
 
-    ~State() { text::wipe(digest); }
+    ~State() { core::wipe(digest); }
 
     // Called with the mutex held. The read goes to the program's long-lived worker (see
-    // OffThreadWait.h), never to a thread that ends once it has run the keyring's Qt code.
+    // Worker.h), never to a thread that ends once it has run the keyring's Qt code.
     void startLocked(const std::shared_ptr<State>& self) {
         if (!digest.isEmpty() || read != Read::Idle)
             return;
         read = Read::Queued;
-        postToWorker([self] {
+        core::postToWorker([self] {
             {
                 const std::lock_guard lock(self->mutex);
                 if (self->read != Read::Queued)
@@ -76,7 +76,7 @@ struct KeyringDigest::State {
             digest = found;
             read = Read::Idle;
         }
-        text::wipe(found);
+        core::wipe(found);
         changed.notify_all();
     }
 };
