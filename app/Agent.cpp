@@ -5,11 +5,11 @@
 #include "FullStop.h"
 #include "KeyringDigest.h"
 #include "PasswordKeyring.h"
+#include "ProgramEnd.h"
 #include "RussianQtTexts.h"
 #include "Shell.h"
 #include "WindowLook.h"
 #include "Wipe.h"
-#include "Worker.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -79,12 +79,7 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const settings::SettingsInp
             &app, [&] { onStarted(shell); }, Qt::QueuedConnection);
     const int code = shell.run();
     // A call given up because the user ended the program during its wait may still run on the
-    // worker with the windows' HTTP clients: the process ends here, without destroying what the
-    // call uses, and the system closes its connection.
-    if (core::isWorkerBusy()) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(code);
-    }
-    return code;
+    // worker with the windows' HTTP clients, or the keyring's read on its thread: the process
+    // ends here, the windows hidden but not destroyed, and the system closes the connection.
+    return endAtOnceIfWorkRuns(code);
 }

@@ -1,6 +1,8 @@
 // The worker thread and its queue.
 #include "Worker.h"
 
+#include "RunningWork.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -21,7 +23,9 @@ public:
             std::thread([this] { serve(); }).detach();
             started_ = true;
         }
-        jobs_.push_back(std::move(work));
+        // Counted as running work until the job, and what it owns, is gone.
+        jobs_.push_back(
+            [counted = std::make_shared<RunningWork>(), work = std::move(work)] { work(); });
         queued_.store(true, std::memory_order_release);
         ++unfinished_;
         changed_.notify_all();

@@ -1,64 +1,59 @@
-// One read at a time, on the program's worker, which owns a share of the state; the caller waits
-// on a condition variable with a deadline.
+// One read at a time, a bounded call on the keyring's thread, which owns a share of the state.
 #include "KeyringDigest.h"
 
+#include "BoundedCall.h"
 #include "CommandError.h"
+#include "KeyringCalls.h"
+#include "SettingsSources.h"
 #include "Wipe.h"
-#include "Worker.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <optional>
-
-namespace {
-std::atomic<int> runningWork{0};
-} // namespace
-
-KeyringWork::KeyringWork() {
-    ++runningWork;
-}
-
-KeyringWork::~KeyringWork() {
-    --runningWork;
-}
-
-bool KeyringWork::anyRunning() {
-    return runningWork.load() > 0;
-}
 
 struct KeyringDigest::State {
     Reader reader;
     std::chrono::milliseconds bound;
     Notice notice;
     mutable std::mutex mutex;
-    std::condition_variable changed;
     QString digest; // empty: none held
-    // Idle: no read asked for; Queued: a read waits its turn on the worker; Reading: a read runs.
-    enum class Read { Idle, Queued, Reading } read = Read::Idle;
+
+    // One read; its end and its limit each look at `over` under the mutex, and the first of them
+    // decides: a read given up at its limit leaves what it brings afterwards unused.
+    struct Read {
+        std::unique_ptr<core::PendingCall> call;
+        bool over = false;
+    };
+    std::shared_ptr<Read> read; // the last read started; none before the first
 
     ~State() { core::wipe(digest); }
 
-    // Called with the mutex held. The read goes to the program's long-lived worker (see
-    // Worker.h), never to a thread that ends once it has run the keyring's Qt code.
-    void startLocked(const std::shared_ptr<State>& self) {
-        if (!digest.isEmpty() || read != Read::Idle)
-            return;
-        read = Read::Queued;
-        core::postToWorker([self] {
-            {
-                const std::lock_guard lock(self->mutex);
-                if (self->read != Read::Queued)
-                    return; // taken over by a take() that could not wait for its turn
-                self->read = Read::Reading;
-            }
-            self->readNow();
-        });
+    void tell(const QString& note) const {
+        if (notice)
+            notice(note);
     }
 
-    // Runs the reader on the calling thread; `read` is Reading, the mutex not held.
-    void readNow() {
-        const KeyringWork work;
+    // Starts a read unless the digest is held or one is under way; the read to wait for, if any.
+    std::shared_ptr<Read> start(const std::shared_ptr<State>& self) {
+        std::unique_lock lock(mutex);
+        if (!digest.isEmpty())
+            return nullptr;
+        if (read && !read->over)
+            return read;
+        auto next = std::make_shared<Read>();
+        try {
+            next->call = std::make_unique<core::PendingCall>(
+                settings::keyringThread(), bound, [self, next] { self->readNow(*next); },
+                [self, next] { self->late(*next); });
+        } catch (const core::ECallRefused&) {
+            lock.unlock();
+            tell(settings::missingDigestNote(settings::keyringStillBusyMessage()));
+            return nullptr;
+        }
+        read = next;
+        return next;
+    }
+
+    // Runs the reader, on the keyring's thread.
+    void readNow(Read& current) {
         QString found;
         QString note;
         try {
@@ -68,16 +63,30 @@ struct KeyringDigest::State {
         } catch (const std::exception& failure) {
             note = QString::fromLocal8Bit(failure.what());
         }
-        // The note goes first, so that it is out before anyone waiting goes on.
-        if (!note.isEmpty() && notice)
-            notice(note);
+        bool kept = false;
         {
             const std::lock_guard lock(mutex);
-            digest = found;
-            read = Read::Idle;
+            if (!current.over) {
+                current.over = true;
+                digest = found;
+                kept = true;
+            }
         }
         core::wipe(found);
-        changed.notify_all();
+        // Out before the call ends, and so before anyone waiting for it goes on.
+        if (kept && !note.isEmpty())
+            tell(note);
+    }
+
+    // The read's limit has passed before its end.
+    void late(Read& current) {
+        {
+            const std::lock_guard lock(mutex);
+            if (current.over)
+                return;
+            current.over = true;
+        }
+        tell(settings::missingDigestNote(settings::keyringLateMessage(bound)));
     }
 };
 
@@ -91,26 +100,13 @@ KeyringDigest::KeyringDigest(Reader reader, std::chrono::milliseconds bound, Not
 KeyringDigest::~KeyringDigest() = default;
 
 void KeyringDigest::startReading() {
-    const std::lock_guard lock(state_->mutex);
-    state_->startLocked(state_);
+    (void)state_->start(state_);
 }
 
 QString KeyringDigest::take() {
-    std::unique_lock lock(state_->mutex);
-    if (!state_->digest.isEmpty())
-        return state_->digest;
-    // A read not yet begun (or none asked for) runs here: the caller may be the worker itself,
-    // behind which a queued read would never get its turn.
-    if (state_->read != State::Read::Reading) {
-        state_->read = State::Read::Reading;
-        lock.unlock();
-        state_->readNow();
-        lock.lock();
-    } else {
-        state_->changed.wait_for(lock, state_->bound,
-                                 [&] { return state_->read != State::Read::Reading; });
-    }
-    return state_->digest;
+    if (const std::shared_ptr<State::Read> read = state_->start(state_))
+        read->call->wait();
+    return peek();
 }
 
 QString KeyringDigest::peek() const {

@@ -99,6 +99,9 @@ SourcedSettings readSettings(const SettingsInput& input);
 // none, could not be asked or gave no digest: `note` then says so in one line.
 std::optional<QString> keyringDigest(PasswordKeyring& keyring, const QString& login, QString& note);
 
+// The note for a keyring that gave no digest, from what failed.
+QString missingDigestNote(const QString& failure);
+
 // The digest form every source must give: 32 hexadecimal digits, returned in lower case; throws
 // ESettingsError naming `where` otherwise.
 QString checkedPasswordDigest(const QString& where, const QString& value);

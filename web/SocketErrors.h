@@ -34,7 +34,7 @@ inline EIdSocketError socketError(int wsaNumber) {
     return EIdSocketError(wsaNumber, socketErrorMessage(wsaNumber));
 }
 
-// The error for a host lookup whose helper thread could not be started (the std::system_error's
+// The error for a host lookup for which no thread could be started (the std::system_error's
 // value). On Windows a message of its own; elsewhere the socket error of the errno value.
 EIdSocketError lookupThreadFailure(int errorValue);
 
