@@ -3,8 +3,8 @@
 
 #include "FullStop.h"
 #include "KeyringDigest.h"
-#include "OffThreadWait.h"
 #include "PasswordKeyring.h"
+#include "ProgramEnd.h"
 #include "RussianQtTexts.h"
 #include "Shell.h"
 #include "TerminalOutput.h"
@@ -48,7 +48,7 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const settings::SettingsInp
         settings::SettingsInput withoutKeyring = input;
         withoutKeyring.keyring = nullptr;
         settings::SourcedSettings sourced = settings::readSettings(withoutKeyring);
-        const text::WipedOnExit wipedDigest(sourced.settings.passwordDigest);
+        const core::WipedOnExit wipedDigest(sourced.settings.passwordDigest);
         for (const QString& note : sourced.notes)
             printError(note);
         settings = sourced.settings;
@@ -79,12 +79,7 @@ int runAgent(QApplication& app, MessageBoxes& boxes, const settings::SettingsInp
             &app, [&] { onStarted(shell); }, Qt::QueuedConnection);
     const int code = shell.run();
     // A call given up because the user ended the program during its wait may still run on the
-    // worker with the windows' HTTP clients: the process ends here, without destroying what the
-    // call uses, and the system closes its connection.
-    if (isWorkerBusy()) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(code);
-    }
-    return code;
+    // worker with the windows' HTTP clients, or the keyring's read on its thread: the process
+    // ends here, the windows hidden but not destroyed, and the system closes the connection.
+    return endAtOnceIfWorkRuns(code);
 }

@@ -69,10 +69,10 @@ QString configuredLogin(const settings::SettingsInput& input) {
 int setPassword(const settings::SettingsInput& input, settings::PasswordKeyring& keyring) {
     const QString login = configuredLogin(input);
     QString digest;
-    const text::WipedOnExit wipedDigest(digest);
+    const core::WipedOnExit wipedDigest(digest);
     {
         QByteArray password = readPasswordLine(QStringLiteral("Пароль для логина %1: ").arg(login));
-        const text::WipedOnExit wipedPassword(password);
+        const core::WipedOnExit wipedPassword(password);
         digest = passwordDigest(password);
     }
     keyring.storeDigest(login, digest);

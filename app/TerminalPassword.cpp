@@ -9,7 +9,7 @@ QByteArray readPasswordLine(const QString& prompt) {
     // The bytes go straight from the descriptor into this buffer, never through stdio's, and the
     // buffer is wiped before it goes.
     char buffer[kPasswordLineLimit];
-    const text::WipedOnExit wipedBuffer(buffer);
+    const core::WipedOnExit wipedBuffer(buffer);
     qsizetype length = 0;
     enum { Line, Ended, TooLong, Failed } outcome = Line;
     {
@@ -52,6 +52,6 @@ QByteArray readPasswordLine(const QString& prompt) {
 
 QString passwordDigest(const QByteArray& line) {
     QString password = passwordLineText(line);
-    const text::WipedOnExit wipedPassword(password);
+    const core::WipedOnExit wipedPassword(password);
     return settings::passwordDigestOf(password);
 }

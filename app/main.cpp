@@ -2,9 +2,9 @@
 #include "Agent.h"
 #include "CommandError.h"
 #include "CommandLine.h"
-#include "KeyringDigest.h"
 #include "PasswordKeyring.h"
 #include "ProcessSecrets.h"
+#include "ProgramEnd.h"
 #include "SessionBus.h"
 #include "TerminalOutput.h"
 #include "WindowFont.h"
@@ -23,16 +23,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Ends the process with the code. While keyring work the program stopped waiting for still runs
-// on a thread of its own, the process ends at once, without the destructors of the application
-// object and the static objects, which that thread may still use or wait on for good.
+// Ends the process with the code: at once while work the program stopped waiting for still runs
+// on a thread of its own (ProgramEnd.h).
 int finish(int code) {
-    if (KeyringWork::anyRunning()) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(code);
-    }
-    return code;
+    return endAtOnceIfWorkRuns(code);
 }
 
 int run(int argc, char** argv) {

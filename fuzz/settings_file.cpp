@@ -1,8 +1,8 @@
 // Fuzz target: the settings file's reader and editor. Any bytes are read or refused with the
 // settings error, without deep recursion; a text that reads is edited, and the edited text reads
 // back with the edited key's new value and every other entry unchanged.
+#include "SettingsError.h"
 #include "SettingsFile.h"
-#include "SettingsSources.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -14,19 +14,19 @@ QString passwordDigestOf(const QString& password) {
     if (password.isEmpty())
         throw ECommandError(QStringLiteral("пароль пуст"));
     std::string bytes = text::cp1251::encode(password);
-    const text::WipedOnExit wipedBytes(bytes);
+    const core::WipedOnExit wipedBytes(bytes);
     {
         QString roundTrip = text::cp1251::decode(bytes);
-        const text::WipedOnExit wipedRoundTrip(roundTrip);
+        const core::WipedOnExit wipedRoundTrip(roundTrip);
         if (roundTrip != password)
             throw ECommandError(
                 QStringLiteral("в пароле есть знак, которого нет в кодировке Windows-1251"));
     }
     QByteArray hash = QCryptographicHash::hash(
         QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Md5);
-    const text::WipedOnExit wipedHash(hash);
+    const core::WipedOnExit wipedHash(hash);
     QByteArray hex = hash.toHex();
-    const text::WipedOnExit wipedHex(hex);
+    const core::WipedOnExit wipedHex(hex);
     return QString::fromLatin1(hex);
 }
 

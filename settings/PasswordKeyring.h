@@ -49,7 +49,7 @@ public:
 
 // The real keyring. Each call waits at most `bound` for an answer, so that a keyring that never
 // answers cannot hang the program: on Linux the call runs on the keyring's own long-lived thread,
-// which the caller stops waiting for at the bound (KeyringDigest.h, KeyringWork).
+// which the caller stops waiting for at the bound (KeyringCalls.h).
 class DesktopKeyring final : public PasswordKeyring {
 public:
     explicit DesktopKeyring(std::chrono::milliseconds bound) : bound_(bound) {}

@@ -3,7 +3,7 @@
 #include "SettingsFile.h"
 
 #include "FileReplace.h"
-#include "SettingsSources.h"
+#include "SettingsError.h"
 
 #include <QDir>
 #include <QFile>

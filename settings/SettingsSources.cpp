@@ -285,9 +285,13 @@ std::optional<QString> keyringDigest(PasswordKeyring& keyring, const QString& lo
                               "сохранит его %2")
                    .arg(login, keyringWords().inShort);
     } catch (const EKeyringError& failure) {
-        note = failure.message() + QStringLiteral("; пароль не задан");
+        note = missingDigestNote(failure.message());
     }
     return std::nullopt;
+}
+
+QString missingDigestNote(const QString& failure) {
+    return failure + QStringLiteral("; пароль не задан");
 }
 
 } // namespace settings

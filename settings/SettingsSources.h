@@ -3,8 +3,8 @@
 // once at start-up; every value goes through the same checks whatever its source.
 #pragma once
 
-#include "CommandError.h"
 #include "Settings.h"
+#include "SettingsError.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,13 +14,6 @@
 namespace settings {
 
 class PasswordKeyring;
-
-// A setting that cannot be used; the message says where the value came from (the file and key,
-// the variable, the keyring) and what is wrong, never the password digest's value.
-class ESettingsError : public ECommandError {
-public:
-    using ECommandError::ECommandError;
-};
 
 using EnvironmentLookup = std::function<std::optional<QString>(const char* name)>;
 
@@ -105,6 +98,9 @@ SourcedSettings readSettings(const SettingsInput& input);
 // The digest the keyring holds for the login, checked as every source's is. None when it holds
 // none, could not be asked or gave no digest: `note` then says so in one line.
 std::optional<QString> keyringDigest(PasswordKeyring& keyring, const QString& login, QString& note);
+
+// The note for a keyring that gave no digest, from what failed.
+QString missingDigestNote(const QString& failure);
 
 // The digest form every source must give: 32 hexadecimal digits, returned in lower case; throws
 // ESettingsError naming `where` otherwise.

@@ -4,11 +4,11 @@
 
 #include "ButtonKeys.h"
 #include "KeyringWords.h"
-#include "OffThreadWait.h"
 #include "PasswordDigest.h"
 #include "PasswordKeyring.h"
 #include "WindowColours.h"
 #include "WindowLook.h"
+#include "Worker.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -184,7 +184,7 @@ void AccountSetupDialog::runBeside(std::function<void()> work, std::function<voi
     busyBeside_ = true;
     overBeside_.store(false, std::memory_order_relaxed);
     doneBeside_ = std::move(done);
-    postToWorker([this, work = std::move(work)] {
+    core::postToWorker([this, work = std::move(work)] {
         work();
         overBeside_.store(true, std::memory_order_release);
     });

@@ -28,7 +28,7 @@ std::string percentEncodedLogin(const QString& login) {
 std::string feedAddress(const QString& serviceBaseAddress, const QString& login,
                         const QString& passwordDigest) {
     std::string digest = passwordDigest.toStdString();
-    const WipedOnExit wipedDigest(digest);
+    const core::WipedOnExit wipedDigest(digest);
     return cp1251::encode(serviceBaseAddress) +
            "/agent.php?cf=main&blogin=" + percentEncodedLogin(login) + "&bpass=" + digest +
            "&rnd=121";

@@ -1,10 +1,12 @@
-// The system resolver, asked for IPv4 addresses.
+// The system resolver, asked for IPv4 addresses, and the threads lookups run on.
 #include "NameLookup.h"
 
 #include "SocketApi.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 
 namespace web {
 namespace {
@@ -14,6 +16,12 @@ struct AddressListDeleter {
 };
 
 } // namespace
+
+core::CallLane& lookupThreads() {
+    // Never destroyed: a lookup given up may still run on one of its threads at the end.
+    static core::CallLane* const lane = new core::CallLane(std::numeric_limits<std::size_t>::max());
+    return *lane;
+}
 
 LookupReply systemLookup(const std::string& name) {
     addrinfo hints{};

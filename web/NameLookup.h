@@ -1,20 +1,17 @@
 // Host-name lookups bounded in time, for the HTTP client and the login window's connection check.
-// The system resolver cannot be interrupted, so a lookup runs on a helper thread that is left
-// behind when the limit expires. That thread owns everything it touches (its copy of the lookup
-// and of the name, and the slot it answers into), so it may finish after its caller is gone.
+// The system resolver cannot be interrupted, so a lookup is a bounded call (BoundedCall.h), given
+// up when the limit expires. The call owns everything it touches (its copy of the lookup and of
+// the name, and the slot it answers into), so it may finish after its caller is gone.
 #pragma once
+
+#include "BoundedCall.h"
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace web {
@@ -35,40 +32,18 @@ using NameLookup = std::function<LookupReply(const std::string& name)>;
 // getaddrinfo() asked for IPv4 addresses only.
 LookupReply systemLookup(const std::string& name);
 
-// lookup(name) on a helper thread; empty when no answer comes within `limit`. An exception the
-// lookup throws comes out here; one from starting the thread is a std::system_error.
+// The long-lived threads the lookups run on: as many as lookups under way, so that a lookup never
+// waits behind one that hangs.
+core::CallLane& lookupThreads();
+
+// lookup(name) on one of the lookups' threads; empty when no answer comes within `limit`. An
+// exception the lookup throws comes out here; one from starting a thread is a std::system_error.
 template <class Reply>
 std::optional<Reply> lookupWithinLimit(std::function<Reply(const std::string&)> lookup,
                                        std::string name, std::chrono::milliseconds limit) {
-    struct Slot {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::optional<Reply> reply;
-        std::exception_ptr failure;
-    };
-    auto slot = std::make_shared<Slot>();
-    std::thread([slot, lookup = std::move(lookup), name = std::move(name)] {
-        std::optional<Reply> reply;
-        std::exception_ptr failure;
-        try {
-            reply.emplace(lookup(name));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard lock(slot->mutex);
-        slot->reply = std::move(reply);
-        slot->failure = failure;
-        slot->done = true;
-        slot->finished.notify_all();
-    }).detach();
-
-    std::unique_lock lock(slot->mutex);
-    if (!slot->finished.wait_for(lock, limit, [&] { return slot->done; }))
-        return std::nullopt;
-    if (slot->failure)
-        std::rethrow_exception(slot->failure);
-    return std::move(slot->reply);
+    return core::callWithin(
+        lookupThreads(), limit,
+        [lookup = std::move(lookup), name = std::move(name)] { return lookup(name); });
 }
 
 } // namespace web

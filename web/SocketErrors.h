@@ -87,7 +87,7 @@ inline EIdSocketError socketError(WsaError error) {
     return socketError(number(error));
 }
 
-// The error for a host lookup whose helper thread could not be started (the std::system_error's
+// The error for a host lookup for which no thread could be started (the std::system_error's
 // value). On Windows a message of its own; elsewhere the socket error of the errno value.
 EIdSocketError lookupThreadFailure(int errorValue);
 

@@ -1,8 +1,9 @@
-// The program's one worker thread and the user-interface thread's wait for it.
+// The user-interface thread's wait for the program's worker.
 #include "OffThreadWait.h"
 
 #include "CommandError.h"
 #include "HeldInput.h"
+#include "Worker.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -10,22 +11,10 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 namespace {
-
-// How long the worker looks for the next call before it sleeps, and the waiting thread for the
-// end of a call before it blocks: about what waking a sleeping thread costs on a busy machine.
-constexpr std::chrono::microseconds kLookBeforeSleeping{100};
-
-template <typename Ready> void spinUntil(std::chrono::microseconds bound, Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!ready() && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-}
 
 // One call handed to the worker, shared by the worker and whoever waits for it.
 struct Job {
@@ -41,87 +30,25 @@ struct Job {
     QAbstractEventDispatcher* waker = nullptr;
 };
 
-class Worker {
-public:
-    void post(std::shared_ptr<Job> job) {
-        const std::lock_guard lock(mutex_);
-        if (!started_) {
-            // Detached and never ended: it lives until the process ends, so nothing it has
-            // run is torn down at a thread exit, and the process never waits for it.
-            std::thread([this] { serve(); }).detach();
-            started_ = true;
-        }
-        jobs_.push_back(std::move(job));
-        queued_.store(true, std::memory_order_release);
-        ++unfinished_;
-        changed_.notify_all();
+// Runs the call on the worker and tells whoever waits for it.
+void run(Job& job) {
+    std::exception_ptr failure;
+    try {
+        job.work();
+    } catch (...) {
+        failure = std::current_exception();
     }
-
-    bool busy() {
-        const std::lock_guard lock(mutex_);
-        return unfinished_ > 0;
-    }
-
-    bool waitUntilIdle(std::chrono::milliseconds bound) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, bound, [&] { return unfinished_ == 0; });
-    }
-
-private:
-    [[noreturn]] void serve() {
-        for (;;) {
-            std::shared_ptr<Job> job;
-            // Calls often come in a row (a command right after the last): looking a moment
-            // before sleeping saves the wake-up of a thread that has just gone to sleep.
-            spinUntil(kLookBeforeSleeping, [&] { return queued_.load(std::memory_order_acquire); });
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return !jobs_.empty(); });
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-                queued_.store(!jobs_.empty(), std::memory_order_release);
-            }
-            run(*job);
-            {
-                const std::lock_guard lock(mutex_);
-                --unfinished_;
-            }
-            changed_.notify_all();
-        }
-    }
-
-    static void run(Job& job) {
-        std::exception_ptr failure;
-        try {
-            job.work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // What the call owns goes here, on the worker, not later on whichever thread lets go of
-        // the job last.
-        job.work = nullptr;
-        const std::lock_guard lock(job.mutex);
-        // Moved, so that the worker keeps no hold on the failure once the waiting thread has it.
-        job.failure = std::move(failure);
-        job.done = true;
-        job.over.store(true, std::memory_order_release);
-        if (job.waker)
-            job.waker->wakeUp();
-        job.finished.notify_all();
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::shared_ptr<Job>> jobs_;
-    std::atomic<bool> queued_{false};
-    int unfinished_ = 0;
-    bool started_ = false;
-};
-
-Worker& worker() {
-    // Never destroyed: the worker thread may wait on it while static objects are torn down.
-    static Worker* const instance = new Worker;
-    return *instance;
+    // What the call owns goes here, on the worker, not later on whichever thread lets go of the
+    // job last.
+    job.work = nullptr;
+    const std::lock_guard lock(job.mutex);
+    // Moved, so that the worker keeps no hold on the failure once the waiting thread has it.
+    job.failure = std::move(failure);
+    job.done = true;
+    job.over.store(true, std::memory_order_release);
+    if (job.waker)
+        job.waker->wakeUp();
+    job.finished.notify_all();
 }
 
 // How long a wait blocks before it turns the event loop: far below what a user can see.
@@ -138,7 +65,7 @@ void waitOffThread(std::function<void()> work) {
     job->work = std::move(work);
     QAbstractEventDispatcher* dispatcher =
         QAbstractEventDispatcher::instance(QThread::currentThread());
-    worker().post(job);
+    core::postToWorker([job] { run(*job); });
 
     const int giveUpsBefore = giveUps;
     bool done = false;
@@ -148,7 +75,8 @@ void waitOffThread(std::function<void()> work) {
         // Most calls to a near server are over long before anyone could see a window stand
         // still: those are waited for without turning the event loop, which costs a repaint and
         // the platform's round trips per call.
-        spinUntil(kLookBeforeSleeping, [&] { return job->over.load(std::memory_order_acquire); });
+        core::spinUntil(core::kLookBeforeSleeping,
+                        [&] { return job->over.load(std::memory_order_acquire); });
         std::unique_lock lock(job->mutex);
         if (dispatcher) {
             done = job->finished.wait_for(lock, kQuietWait, [&] { return job->done; });
@@ -211,18 +139,6 @@ void waitOffThread(std::function<void()> work) {
         std::rethrow_exception(failure);
 }
 
-void postToWorker(std::function<void()> work) {
-    auto job = std::make_shared<Job>();
-    job->work = [work = std::move(work)] {
-        try {
-            work();
-        } catch (...) {
-            // nobody waits for it to report to
-        }
-    };
-    worker().post(std::move(job));
-}
-
 bool isWaitingOffThread() {
     return waitDepth > 0;
 }
@@ -235,12 +151,4 @@ void giveUpWaiting() {
     // it returns at once, and the wait sees that it is given up.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         dispatcher->interrupt();
-}
-
-bool isWorkerBusy() {
-    return worker().busy();
-}
-
-bool waitUntilWorkerIdle(std::chrono::milliseconds bound) {
-    return worker().waitUntilIdle(bound);
 }

@@ -4,12 +4,9 @@
 // the program's own queue (HeldInput.h) and handled, in order, once the command is over; so no
 // other command starts inside the one that waits.
 //
-// The worker is started when first needed and lives as long as the process: no thread of the
-// program that has run Qt code ends before the process does, so no thread-local state of Qt is
-// torn down at a thread's exit.
+// The worker is the program's one long-lived thread (Worker.h).
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,7 +17,7 @@
 // again here, on the calling thread, unchanged. The caller must not touch what `work` touches
 // until this returns. When the wait is given up (giveUpWaiting), this throws EAbort at once and
 // `work` runs on to its end on the worker, so it must own what it uses or borrow only what lives
-// until the process ends (see isWorkerBusy).
+// until the process ends (see core::isWorkerBusy).
 void waitOffThread(std::function<void()> work);
 
 // The same for a call that returns a value.
@@ -35,9 +32,6 @@ template <typename Work> auto runOffThread(Work work) -> std::invoke_result_t<Wo
     }
 }
 
-// Queues `work` on the worker without waiting for it; a failure it throws is dropped.
-void postToWorker(std::function<void()> work);
-
 // True while the user-interface thread waits in waitOffThread (for the shell, which holds any
 // command that would start meanwhile).
 bool isWaitingOffThread();
@@ -45,9 +39,3 @@ bool isWaitingOffThread();
 // Ends every wait under way at once (the program has been asked to end): each throws EAbort.
 // On the user-interface thread; without a wait under way it does nothing.
 void giveUpWaiting();
-
-// True while the worker runs or has queued work, a given-up call among them.
-bool isWorkerBusy();
-
-// Waits up to `bound` for the worker to have nothing left to do; true once it has none.
-bool waitUntilWorkerIdle(std::chrono::milliseconds bound);

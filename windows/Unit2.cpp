@@ -60,10 +60,10 @@ void TForm2::Button3Click() {
     // keeps the windows alive meanwhile.
     std::string reply = runOffThread([this] {
         std::string address;
-        const text::WipedOnExit wipedAddress(address);
+        const core::WipedOnExit wipedAddress(address);
         {
             QString digest = feedDigest(settings_);
-            const text::WipedOnExit wipedDigest(digest);
+            const core::WipedOnExit wipedDigest(digest);
             address =
                 text::feedAddress(settings_.serviceBaseAddress, settings_.accountLogin, digest);
         }

@@ -2,6 +2,7 @@
 // under the service "kvilon-agent".
 #include "KeyringWords.h"
 
+#include "KeyringCalls.h"
 #include "PasswordKeyring.h"
 
 namespace settings {
@@ -25,6 +26,15 @@ QString keyringEntry(const QString& login) {
 
 QString keyringSourceEntry(const QString& login) {
     return QStringLiteral("служба %1, логин %2").arg(kKeyringService, login);
+}
+
+QString keyringLateMessage(std::chrono::milliseconds bound) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
+    return QStringLiteral("связка ключей рабочего стола не ответила за %1 с").arg(seconds);
+}
+
+QString keyringStillBusyMessage() {
+    return QStringLiteral("связка ключей рабочего стола не ответила на прежний запрос");
 }
 
 } // namespace settings

@@ -2,6 +2,7 @@
 // where the digest is the generic credential "kvilon-agent:LOGIN".
 #include "KeyringWords.h"
 
+#include "KeyringCalls.h"
 #include "PasswordKeyring.h"
 
 namespace settings {
@@ -25,6 +26,15 @@ QString keyringEntry(const QString& login) {
 
 QString keyringSourceEntry(const QString& login) {
     return keyringEntry(login);
+}
+
+QString keyringLateMessage(std::chrono::milliseconds bound) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
+    return QStringLiteral("Диспетчер учётных данных не ответил за %1 с").arg(seconds);
+}
+
+QString keyringStillBusyMessage() {
+    return QStringLiteral("Диспетчер учётных данных не ответил на прежний запрос");
 }
 
 } // namespace settings

@@ -11,6 +11,7 @@
 #include "Unit2.h"
 #include "Unit5.h"
 #include "WindowLook.h"
+#include "Worker.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -152,7 +153,7 @@ private slots:
         // "Выход" gives up the feed's wait and posts the end: the loop ends with its code 0.
         QCOMPARE(exitCode, clicked == "Button4" ? 0 : 7);
         // The given-up request may still be in the worker's hands, with the shell's client.
-        QVERIFY(waitUntilWorkerIdle(10s));
+        QVERIFY(core::waitUntilWorkerIdle(10s));
     }
 
     // The connection check's host-name lookup waits off the user-interface thread too.

@@ -11,6 +11,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "WindowLook.h"
+#include "Worker.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -132,7 +133,7 @@ struct Fixture {
     }
     ~Fixture() {
         // A given-up request may still be in the worker's hands, with the shell's client.
-        waitUntilWorkerIdle(15s);
+        core::waitUntilWorkerIdle(15s);
     }
     QPushButton* button(const char* name) {
         return shell.form2().findChild<QPushButton*>(QString::fromLatin1(name));
@@ -202,7 +203,7 @@ private slots:
                 }
             });
             fixture.button("Button3")->click();
-            requestUnderWayAtTheEnd = isWorkerBusy();
+            requestUnderWayAtTheEnd = core::isWorkerBusy();
         });
         const int code = runLoop();
         QCOMPARE(code, 0);

@@ -4,6 +4,7 @@
 #include "CommandError.h"
 #include "IdExceptions.h"
 #include "OffThreadWait.h"
+#include "Worker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -173,8 +174,8 @@ private slots:
             note();
             return 1;
         });
-        postToWorker(note);
-        QVERIFY(waitUntilWorkerIdle(5s));
+        core::postToWorker(note);
+        QVERIFY(core::waitUntilWorkerIdle(5s));
         const std::lock_guard lock(mutex);
         QCOMPARE(threads.size(), std::size_t(1));
         QVERIFY(*threads.begin() != std::this_thread::get_id());
@@ -197,7 +198,7 @@ private slots:
         QVERIFY(aborted);
         QVERIFY(!isWaitingOffThread());
         QVERIFY(!finished->load());
-        QVERIFY(isWorkerBusy());
+        QVERIFY(core::isWorkerBusy());
         QCOMPARE(runOffThread([finished] { return finished->load(); }), true);
         // Outside a wait, giving up does nothing to the next one.
         giveUpWaiting();

@@ -2,6 +2,7 @@
 // against a scripted server on 127.0.0.1.
 #include "BrowserRecorder.h"
 #include "FakeHost.h"
+#include "KeyringCalls.h"
 #include "KeyringDigest.h"
 #include "LayoutCheck.h"
 #include "Memo.h"
@@ -10,6 +11,7 @@
 #include "Unit2.h"
 #include "WindowFrames.h"
 #include "WindowLook.h"
+#include "Worker.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -296,15 +298,16 @@ private slots:
         QCOMPARE(settings.keyringDigest->peek(), QString::fromLatin1(kDigest));
     }
 
-    // The keyring is read on the program's worker, never on a thread that ends afterwards: the
-    // read started beside the windows, or the one the feed asks for, and a feed that comes while
-    // the start-up read still waits its turn takes that read over instead of waiting behind it.
-    void keyringIsReadOnTheWorker_data() {
+    // The keyring is read on the keyring's own long-lived thread, never on a thread that ends
+    // afterwards nor on the window's: the read started beside the windows, or the one the feed
+    // asks for; a feed that comes while the start-up read runs waits for that read, not for a
+    // second one.
+    void keyringIsReadOnTheKeyringsThread_data() {
         QTest::addColumn<bool>("readAtStartUp");
         QTest::newRow("read started beside the windows") << true;
         QTest::newRow("read asked for by the feed") << false;
     }
-    void keyringIsReadOnTheWorker() {
+    void keyringIsReadOnTheKeyringsThread() {
         QFETCH(bool, readAtStartUp);
         ScriptedServer server({{readRequest(), send(okReply("first"))}});
         Settings settings = accountSettings(server.url(""));
@@ -327,10 +330,11 @@ private slots:
         QCOMPARE(window.host.errors, QStringList());
         QVERIFY(server.allRequests().at(0).starts_with(
             "GET /agent.php?cf=main&blogin=agent7&bpass="s + kDigest + "&rnd=121 "));
-        QVERIFY(waitUntilWorkerIdle(5s));
-        const std::thread::id worker = runOffThread([] { return std::this_thread::get_id(); });
+        const std::optional<std::thread::id> keyringThread = core::callWithin(
+            settings::keyringThread(), 5s, [] { return std::this_thread::get_id(); });
+        QVERIFY(keyringThread && *keyringThread != std::this_thread::get_id());
         const std::lock_guard lock(mutex);
-        QCOMPARE(readers, std::vector<std::thread::id>{worker});
+        QCOMPARE(readers, std::vector<std::thread::id>{*keyringThread});
     }
 
     void windows1251ReplyIsShownInCyrillic() {

@@ -1,8 +1,9 @@
-// The password digest that the desktop keyring holds, read beside the windows: start-up asks for
-// it on the program's worker (OffThreadWait.h) and goes on at once; the feed request takes it,
-// waiting up to the bound for a read still under way, and asks again when the last read gave none
-// (the keyring was locked and the prompt dismissed, it did not answer, nothing was stored yet).
-// Safe to use from any thread.
+// The password digest that the desktop keyring holds, read beside the windows: start-up starts
+// the read on the keyring's thread (KeyringCalls.h) and goes on at once; the feed request takes
+// it, waiting for a read still under way up to the read's bound, and asks again when the last
+// read gave none (the keyring was locked and the prompt dismissed, it did not answer, nothing was
+// stored yet). A read is one bounded call: given up at its bound, whether anyone waits for it or
+// not, with a note. Safe to use from any thread but the keyring's own.
 #pragma once
 
 #include "Settings.h"
@@ -15,10 +16,9 @@
 class KeyringDigest {
 public:
     // Returns the digest; throws ECommandError, whose message is the note to give, when there is
-    // none. Runs on the worker, or on the thread that takes the digest, and must end within
-    // about the bound.
+    // none. Runs on the keyring's thread.
     using Reader = std::function<QString()>;
-    // Given the note of a read that gave no digest; called on the thread that reads.
+    // Given the note of a read that gave no digest; called on the thread that finds it so.
     using Notice = std::function<void(const QString& note)>;
 
     KeyringDigest(Reader reader, std::chrono::milliseconds bound, Notice notice);
@@ -40,15 +40,3 @@ private:
 
 // The digest the feed request sends: the one the settings hold, else the keyring's.
 QString feedDigest(const Settings& settings);
-
-// Keyring work that may still run on a thread the program no longer waits for. While any does,
-// the process ends without running its static destructors (see main), which that thread could
-// otherwise find gone or wait for.
-class KeyringWork {
-public:
-    KeyringWork();
-    ~KeyringWork();
-    KeyringWork(const KeyringWork&) = delete;
-    KeyringWork& operator=(const KeyringWork&) = delete;
-    static bool anyRunning();
-};

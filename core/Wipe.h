@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace text {
+namespace core {
 
 // Zeros through a volatile pointer, which the compiler may not leave out.
 inline void wipeBytes(void* data, std::size_t size) {
@@ -53,4 +53,4 @@ private:
     Text& text_;
 };
 
-} // namespace text
+} // namespace core

@@ -23,7 +23,7 @@ struct Failure : std::runtime_error {
 template <typename Text>
 void guardedScope(Text& text, bool fail, const std::function<void(Text&)>& fill) {
     try {
-        const text::WipedOnExit wiped(text);
+        const core::WipedOnExit wiped(text);
         fill(text);
         if (fail)
             throw Failure();
@@ -83,7 +83,7 @@ void WipeTest::writesAStandardStringsOwnBytes() {
     standard.reserve(2 * sizeof kSecret);
     const char* storage = standard.data();
     {
-        const text::WipedOnExit wiped(standard);
+        const core::WipedOnExit wiped(standard);
         standard = kSecret;
         QCOMPARE(standard.data(), storage);
     }
@@ -96,13 +96,13 @@ void WipeTest::letsASharedQtTextGoUnwritten() {
     // other copy as it was: the other copy must keep its text whole, and the guarded one go.
     QString guardedText = QString::fromLatin1(kSecret);
     const QString otherText = guardedText;
-    { const text::WipedOnExit wiped(guardedText); }
+    { const core::WipedOnExit wiped(guardedText); }
     QVERIFY(guardedText.isEmpty());
     QCOMPARE(otherText, QString::fromLatin1(kSecret));
 
     QByteArray guardedBytes(kSecret);
     const QByteArray otherBytes = guardedBytes;
-    { const text::WipedOnExit wiped(guardedBytes); }
+    { const core::WipedOnExit wiped(guardedBytes); }
     QVERIFY(guardedBytes.isEmpty());
     QCOMPARE(otherBytes, QByteArray(kSecret));
 
@@ -110,7 +110,7 @@ void WipeTest::letsASharedQtTextGoUnwritten() {
     char outside[sizeof kSecret];
     std::memcpy(outside, kSecret, sizeof outside);
     QByteArray raw = QByteArray::fromRawData(outside, qsizetype(sizeof outside - 1));
-    { const text::WipedOnExit wiped(raw); }
+    { const core::WipedOnExit wiped(raw); }
     QVERIFY(raw.isEmpty());
     QCOMPARE(QByteArray(outside), QByteArray(kSecret));
 }
