@@ -12,6 +12,11 @@ set(KVILON_SANITIZER_ENVIRONMENT
 function(kvilon_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # GCC 12 at -O2 (the Windows build's) warns of an overlapping copy inside its own string
+  # concatenation that cannot happen; the tests' "literal" + string trips it. Only there, only that.
+  if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE -Wno-restrict)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} Qt6::Test)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
   add_test(NAME ${name} COMMAND ${name})
