@@ -284,7 +284,7 @@ void Memo::addLineInPieces(std::string_view reply, std::string* released) {
         if (betweenPieces_)
             betweenPieces_();
         else
-            waitOffThread([] {});
+            letTheWindowsRepaint();
     }
     document()->setUndoRedoEnabled(true);
     setTextCursor(cursor);

@@ -29,8 +29,8 @@ public:
     void addLineReleasing(std::string& reply);
 
     // How much of a large reply goes in at a time, in characters, and what runs between the
-    // pieces: by default a wait that repaints the windows and holds the user's input and
-    // commands, as waiting for a request does.
+    // pieces: by default one turn of the event loop that repaints the windows and holds the
+    // user's input and commands, as waiting for a request does (letTheWindowsRepaint).
     void setPieceLength(qsizetype characters) { pieceLength_ = characters; }
     void setBetweenPieces(std::function<void()> pause) { betweenPieces_ = std::move(pause); }
 

@@ -58,6 +58,23 @@ constexpr std::chrono::milliseconds kQuietWait{5};
 int waitDepth = 0;
 int giveUps = 0;
 
+// After a wait that turned the event loop.
+void afterTurningTheLoop(QAbstractEventDispatcher* dispatcher) {
+    // A request to end that came during the wait interrupted the dispatcher, and the wait's own
+    // processEvents took that interruption; the loop the command runs in would then block for
+    // good (Windows' dispatcher waits for the next message). Interrupting it again lets that loop
+    // look at its end request; a loop not asked to end goes round once more.
+    dispatcher->interrupt();
+}
+
+// Held input goes to its windows once the command is over; the shell hands it on itself after a
+// command and its box, and this is for a wait outside any command.
+void replayHeldInputLater() {
+    if (heldinput::heldCount() > 0 && QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { heldinput::replay(); }, Qt::QueuedConnection);
+}
+
 } // namespace
 
 void waitOffThread(std::function<void()> work) {
@@ -113,18 +130,9 @@ void waitOffThread(std::function<void()> work) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     --waitDepth;
-    if (turnedTheLoop) {
-        // A request to end that came during the wait interrupted the dispatcher, and the wait's
-        // own processEvents took that interruption; the loop the command runs in would then
-        // block for good (Windows' dispatcher waits for the next message). Interrupting it again
-        // lets that loop look at its end request; a loop not asked to end goes round once more.
-        dispatcher->interrupt();
-    }
-    // Held input goes to its windows once the command is over; the shell hands it on itself
-    // after a command and its box, and this is for a wait outside any command.
-    if (heldinput::heldCount() > 0 && QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { heldinput::replay(); }, Qt::QueuedConnection);
+    if (turnedTheLoop)
+        afterTurningTheLoop(dispatcher);
+    replayHeldInputLater();
     // Given up: the program ends, and what the call brought has no window left to show it in.
     if (!done || giveUps != giveUpsBefore)
         throw EAbort();
@@ -137,6 +145,24 @@ void waitOffThread(std::function<void()> work) {
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void letTheWindowsRepaint() {
+    QAbstractEventDispatcher* dispatcher =
+        QAbstractEventDispatcher::instance(QThread::currentThread());
+    if (!dispatcher)
+        return;
+    const int giveUpsBefore = giveUps;
+    ++waitDepth;
+    {
+        const heldinput::Holding holding;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    --waitDepth;
+    afterTurningTheLoop(dispatcher);
+    replayHeldInputLater();
+    if (giveUps != giveUpsBefore)
+        throw EAbort();
 }
 
 bool isWaitingOffThread() {

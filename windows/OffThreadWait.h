@@ -32,6 +32,11 @@ template <typename Work> auto runOffThread(Work work) -> std::invoke_result_t<Wo
     }
 }
 
+// Lets the event loop go round once as a wait does (windows repaint, timers run, the user's input
+// is held), for work done on the user-interface thread in pieces: between two of them. Throws
+// EAbort when the program is asked to end meanwhile, as a wait does.
+void letTheWindowsRepaint();
+
 // True while the user-interface thread waits in waitOffThread (for the shell, which holds any
 // command that would start meanwhile).
 bool isWaitingOffThread();

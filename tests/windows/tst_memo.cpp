@@ -1,7 +1,10 @@
 // The account window's memo as a user sees it: lines, wrapping and editing. Very long lines are
 // held as several blocks; they must wrap exactly as one block would, before and after edits.
+#include "CommandError.h"
+#include "HeldInput.h"
 #include "Memo.h"
 #include "MemoTextModel.h"
+#include "OffThreadWait.h"
 #include "VariedWords.h"
 #include "WindowLook.h"
 
@@ -12,6 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -449,6 +453,67 @@ private slots:
         for (int i = 0; i < 10 && memo.document()->isUndoAvailable(); ++i)
             memo.undo();
         QCOMPARE(memo.memoText(), text);
+    }
+
+    // Left to itself, the memo lets the event loop go round between the pieces of a large reply,
+    // as a wait does: timers run and the windows repaint, with the user's input held and any
+    // command put off; asked to end meanwhile, the insertion is given up like a wait.
+    void eventLoopTurnsBetweenPieces_data() {
+        QTest::addColumn<bool>("endRequested");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("program asked to end") << true;
+    }
+    void eventLoopTurnsBetweenPieces() {
+        QFETCH(bool, endRequested);
+        ShownMemo shown;
+        Memo& memo = shown.memo;
+        memo.setPieceLength(1000);
+        const std::string reply = variedWords(20'000);
+        int ticks = 0;
+        bool heldEveryTime = true;
+        bool paintedBetween = false;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            heldEveryTime = heldEveryTime && heldinput::isHolding() && isWaitingOffThread();
+            if (endRequested && ticks == 2)
+                giveUpWaiting();
+        });
+        class PaintWatch : public QObject {
+        public:
+            explicit PaintWatch(bool& painted) : painted_(painted) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    painted_ = true;
+                return false;
+            }
+
+        private:
+            bool& painted_;
+        } paintWatch(paintedBetween);
+        QTRY_VERIFY(memo.isVisible());
+        QCoreApplication::processEvents();
+        memo.viewport()->installEventFilter(&paintWatch);
+        ticker.start(0);
+        bool abandoned = false;
+        try {
+            memo.addLine(reply);
+        } catch (const EAbort&) {
+            abandoned = true;
+        }
+        ticker.stop();
+        memo.viewport()->removeEventFilter(&paintWatch);
+        QCOMPARE(abandoned, endRequested);
+        QVERIFY(!isWaitingOffThread());
+        QVERIFY(!heldinput::isHolding());
+        if (endRequested) {
+            QCOMPARE(ticks, 2);
+            return;
+        }
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(heldEveryTime);
+        QVERIFY(paintedBetween);
+        QCOMPARE(memo.memoText(), text::memotext::addLine(QString(), reply));
     }
 
     // The same reply put in whole and in pieces gives the same memo, in text and in lines.
