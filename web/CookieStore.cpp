@@ -108,22 +108,22 @@ void CookieStore::store(std::string_view setCookie, const Request& request, Cloc
 // place (its domain may view its own lowerDomain); false for one to ignore.
 bool CookieStore::read(std::string_view setCookie, const Request& request, Clock::time_point now,
                        Incoming& cookie) {
-    const std::optional<SetCookieView> parsed = parseSetCookieView(setCookie);
-    if (!parsed)
+    SetCookieView parsed;
+    if (!parseSetCookieView(setCookie, parsed))
         return false;
-    cookie.name = parsed->name;
-    cookie.value = parsed->value;
-    cookie.secureOnly = parsed->secure;
-    const std::optional<Clock::time_point> expiry = expiryOf(*parsed, now);
+    cookie.name = parsed.name;
+    cookie.value = parsed.value;
+    cookie.secureOnly = parsed.secure;
+    const std::optional<Clock::time_point> expiry = expiryOf(parsed, now);
     cookie.persistent = expiry.has_value();
     cookie.expiry = expiry.value_or(cookieTimeNever());
     cookie.hostOnly = true;
     cookie.domain = request.host;
-    if (!parsed->domain.empty()) {
+    if (!parsed.domain.empty()) {
         // The attribute has to fit the host as the request named it, trailing dots included:
         // "example.org." does not fit "www.example.org". Only the public-suffix list is asked
         // without them, since "co.uk." is the suffix "co.uk" all the same.
-        const std::string named = asciiLowerCase(parsed->domain);
+        const std::string named = asciiLowerCase(parsed.domain);
         cookie.lowerDomain.assign(withoutTrailingDots(named));
         if (isPublicSuffix(cookie.lowerDomain)) {
             if (named != request.namedHost)
@@ -135,7 +135,7 @@ bool CookieStore::read(std::string_view setCookie, const Request& request, Clock
             cookie.domain = cookie.lowerDomain;
         }
     }
-    cookie.path = parsed->path.empty() ? std::string_view(request.defaultPath) : parsed->path;
+    cookie.path = parsed.path.empty() ? std::string_view(request.defaultPath) : parsed.path;
     cookie.hash = nameAndPathHash(cookie.name, cookie.path);
     return true;
 }
