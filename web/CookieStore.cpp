@@ -114,9 +114,15 @@ bool CookieStore::read(std::string_view setCookie, const Request& request, Clock
     cookie.name = parsed.name;
     cookie.value = parsed.value;
     cookie.secureOnly = parsed.secure;
-    const std::optional<Clock::time_point> expiry = expiryOf(parsed, now);
-    cookie.persistent = expiry.has_value();
-    cookie.expiry = expiry.value_or(cookieTimeNever());
+    // Most cookies last for the session.
+    if (!parsed.maxAge && !parsed.expires) {
+        cookie.persistent = false;
+        cookie.expiry = cookieTimeNever();
+    } else {
+        const std::optional<Clock::time_point> expiry = expiryOf(parsed, now);
+        cookie.persistent = expiry.has_value();
+        cookie.expiry = expiry.value_or(cookieTimeNever());
+    }
     cookie.hostOnly = true;
     cookie.domain = request.host;
     if (!parsed.domain.empty()) {

@@ -86,12 +86,14 @@ std::uint32_t laneBits(SixteenBytes lanes) {
 #endif
 }
 
-// The ";" and "=" of a value one after another, found sixteen bytes at a time (the last sixteen
-// overlapping those before, or a value shorter than that in a copy padded with letters), and
-// meanwhile whether the value holds a control character other than a tab.
-class Separators {
+// The bytes of a value that its reading stops at, one after another: each ";" and "=", and each
+// byte below the space or 0x7F (the tab among them, which the reading passes over: it is rare,
+// and leaving it out here would cost every value a few steps). Found sixteen bytes at a time
+// (the last sixteen overlapping those before, or a value shorter than that in a copy padded
+// with letters).
+class MarkedBytes {
 public:
-    explicit Separators(std::string_view text) : text_(text) {
+    explicit MarkedBytes(std::string_view text) : text_(text) {
         if (text.size() < 16) {
             char padded[16];
             std::memset(padded, 'x', sizeof padded);
@@ -102,8 +104,7 @@ public:
         }
     }
 
-    // The next ";" or "=", or the end of the value when there is none; once at the end, every
-    // byte has been looked at.
+    // The next marked byte, or the end of the value when there is none.
     const char* next() {
         while (bits_ == 0)
             if (!lookFurther())
@@ -113,20 +114,12 @@ public:
         return found;
     }
 
-    bool sawControl() const {
-        std::uint64_t halves[2];
-        std::memcpy(halves, &controls_, sizeof halves);
-        return (halves[0] | halves[1]) != 0;
-    }
-
 private:
     void lookAt(const char* at) {
         SixteenBytes bytes;
         std::memcpy(&bytes, at, 16);
-        // A byte below 0x20 has no bit of 0xE0 set.
-        controls_ |= reinterpret_cast<SixteenBytes>(((bytes & 0xE0) == 0) & (bytes != '\t')) |
-                     reinterpret_cast<SixteenBytes>(bytes == 0x7F);
-        bits_ = laneBits(reinterpret_cast<SixteenBytes>((bytes == ';') | (bytes == '=')));
+        const auto marked = (bytes <= 0x1F) | (bytes == 0x7F) | (bytes == ';') | (bytes == '=');
+        bits_ = laneBits(reinterpret_cast<SixteenBytes>(marked));
     }
 
     bool lookFurther() {
@@ -148,12 +141,11 @@ private:
     std::string_view text_;
     std::size_t looked_ = 0; // bytes looked at so far
     std::size_t base_ = 0;   // where the sixteen bits of bits_ start
-    std::uint32_t bits_ = 0; // the separators found and not yet handed out
-    SixteenBytes controls_{};
+    std::uint32_t bits_ = 0; // the marked bytes found and not yet handed out
 };
 
-// A space or a tab, in a value without control characters; in one with them, whatever is read
-// is dropped as a whole, so control characters may count as spaces too. One compare a byte.
+// A space or a tab: what is trimmed holds no control character (the reading stops at the first),
+// so a byte up to the space is one of the two. One compare a byte.
 bool isSpace(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
@@ -240,18 +232,23 @@ bool parseSetCookieView(std::string_view setCookie, SetCookieView& cookie) {
     if (setCookie.size() > kMaxSetCookieSize)
         return false;
     // The value is looked at once: each ";" ends the cookie's pair or an attribute, and the first
-    // "=" of each divides it.
+    // "=" of each divides it. A control character could end up inside our own request's Cookie
+    // header (RFC 6265bis section 5.6 drops such cookies as a whole).
     const char* const end = setCookie.data() + setCookie.size();
-    Separators separators(setCookie);
+    MarkedBytes marked(setCookie);
     const char* from = setCookie.data();
     const char* equals = nullptr;
     bool inPair = true;
     bool pairFits = false;
     for (;;) {
-        const char* const at = separators.next();
-        if (at != end && *at == '=') {
-            if (equals == nullptr)
-                equals = at;
+        const char* const at = marked.next();
+        if (at != end && *at != ';') {
+            if (*at == '=') {
+                if (equals == nullptr)
+                    equals = at;
+            } else if (*at != '\t') {
+                return false;
+            }
             continue;
         }
         if (inPair) {
@@ -265,13 +262,10 @@ bool parseSetCookieView(std::string_view setCookie, SetCookieView& cookie) {
             readAttribute(from, equals != nullptr ? equals : at, at, cookie);
         }
         if (at == end)
-            break;
+            return pairFits;
         from = at + 1;
         equals = nullptr;
     }
-    // A control character could end up inside our own request's Cookie header (RFC 6265bis
-    // section 5.6 drops such cookies as a whole).
-    return pairFits && !separators.sawControl();
 }
 
 std::optional<SetCookieView> parseSetCookieView(std::string_view setCookie) {
