@@ -108,7 +108,7 @@ void CookieStore::store(std::string_view setCookie, const Request& request, Cloc
 // place (its domain may view its own lowerDomain); false for one to ignore.
 bool CookieStore::read(std::string_view setCookie, const Request& request, Clock::time_point now,
                        Incoming& cookie) {
-    SetCookieView parsed;
+    SetCookieView& parsed = parsed_;
     if (!parseSetCookieView(setCookie, parsed))
         return false;
     cookie.name = parsed.name;

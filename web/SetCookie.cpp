@@ -231,6 +231,12 @@ Clock::time_point cookieTimeNever() {
 bool parseSetCookieView(std::string_view setCookie, SetCookieView& cookie) {
     if (setCookie.size() > kMaxSetCookieSize)
         return false;
+    // The name and the value are set below whenever the answer is true.
+    cookie.domain = {};
+    cookie.path = {};
+    cookie.secure = false;
+    cookie.maxAge.reset();
+    cookie.expires.reset();
     // The value is looked at once: each ";" ends the cookie's pair or an attribute, and the first
     // "=" of each divides it. A control character could end up inside our own request's Cookie
     // header (RFC 6265bis section 5.6 drops such cookies as a whole).

@@ -330,6 +330,11 @@ void SetCookieTest::separatorsAnywhere() {
     QFETCH(QByteArray, front);
     QFETCH(QByteArray, middle);
     QFETCH(QByteArray, attributes);
+    // One view read into again and again, after a value with every attribute, holds what a new
+    // one does.
+    web::SetCookieView reused;
+    const std::string everything = "x=y; Domain=d.test; Path=/q; Secure; Max-Age=9; Expires=Wed, "
+                                   "21 Oct 2015 07:28:00 GMT";
     for (int nameSize = 1; nameSize <= 18; ++nameSize)
         for (int valueSize = 0; valueSize <= 40; ++valueSize) {
             const QByteArray setCookie = front + QByteArray(nameSize, 'n') + middle +
@@ -339,6 +344,18 @@ void SetCookieTest::separatorsAnywhere() {
             if (describe(web::parseSetCookie(text)) != expected)
                 QFAIL(qPrintable("\"" + setCookie + "\": " + describe(web::parseSetCookie(text)) +
                                  ", not " + expected));
+            QVERIFY(web::parseSetCookieView(everything, reused));
+            const std::optional<web::SetCookieView> fresh = web::parseSetCookieView(text);
+            QCOMPARE(web::parseSetCookieView(text, reused), fresh.has_value());
+            if (fresh) {
+                QCOMPARE(reused.name, fresh->name);
+                QCOMPARE(reused.value, fresh->value);
+                QCOMPARE(reused.domain, fresh->domain);
+                QCOMPARE(reused.path, fresh->path);
+                QCOMPARE(reused.secure, fresh->secure);
+                QCOMPARE(reused.maxAge, fresh->maxAge);
+                QCOMPARE(reused.expires, fresh->expires);
+            }
         }
 }
 
