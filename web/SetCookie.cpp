@@ -186,8 +186,8 @@ template <std::size_t Size> bool isAttribute(std::string_view name, const char (
 }
 
 // One attribute of a Set-Cookie value, from after its ";" to before the next, its first "=" at
-// `equals` (or `end` for none). The last of an attribute counts; the name's length and first
-// letter pick the attribute it can be.
+// `equals` (or `end` for none). The last of an attribute counts; the name's length picks the one
+// or two attributes it can be.
 void readAttribute(const char* from, const char* equals, const char* end, SetCookieView& cookie) {
     const std::string_view name = trimmed(from, equals);
     const auto value = [&] {
