@@ -315,6 +315,9 @@ void SetCookieTest::separatorsAnywhere_data() {
          "; pATH=/a;DOMAIN=.Example.TEST ;secure;MAX-AGE=-1;max-age=12"},
         {"attribute names one byte off", "", "=",
          "; Pat=/a; Paths=/b; Domai=x; Secures; Max_Age=5"},
+        // Bytes that differ from a name's letter or "-" in bit 0x20 alone, or in another bit.
+        {"attribute names one bit off", "", "=",
+         "; PAtH=/b; P!th=/a; MAX-age=6; Maxmage=5; Dom`in=x.test; Doma\xE9n=y; Secur\xE5"},
         {"expires", "", "=", "; Expires=Wed, 21 Oct 2015 07:28:00 GMT;Max-Age=x"},
         {"empty and unknown attributes", "", "=", ";; HttpOnly; SameSite=Lax; ;=x; ="},
         {"high bytes", "\xCF", "=\xF0", "; Path=/\xE9"},
