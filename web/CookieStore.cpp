@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -77,9 +78,34 @@ bool CookieStore::isPublicSuffix(const std::string& domain) {
 
 namespace {
 
-// FNV-1a over the name, a separator and the path. A peer could choose names that collide, but a
+// Up to eight bytes as one word: the first and the last four (or, of fewer than four, the first,
+// the middle and the last byte), which with their number give each such text its own word.
+std::uint64_t shortWord(std::string_view text) {
+    const char* const at = text.data();
+    const std::size_t size = text.size();
+    std::uint64_t word = std::uint64_t(size) << 56;
+    if (size >= 4) {
+        std::uint32_t first, last;
+        std::memcpy(&first, at, 4);
+        std::memcpy(&last, at + size - 4, 4);
+        word ^= first | std::uint64_t(last) << 24;
+    } else if (size > 0) {
+        word ^= std::uint64_t(static_cast<unsigned char>(at[0])) |
+                std::uint64_t(static_cast<unsigned char>(at[size / 2])) << 8 |
+                std::uint64_t(static_cast<unsigned char>(at[size - 1])) << 16;
+    }
+    return word;
+}
+
+// FNV-1a over the name, a separator and the path; a name and a path of up to eight bytes each,
+// as most are, as two words multiplied together. A peer could choose names that collide, but a
 // domain holds at most kMaxCookiesPerDomain of them, so a collision costs little.
 std::size_t nameAndPathHash(std::string_view name, std::string_view path) {
+    if (name.size() <= 8 && path.size() <= 8) {
+        std::uint64_t value = (shortWord(name) ^ 0xcbf29ce484222325ull) * 0x9E3779B97F4A7C15ull;
+        value = (value ^ (value >> 29) ^ shortWord(path)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(value ^ (value >> 32));
+    }
     std::uint64_t value = 0xcbf29ce484222325ull;
     const auto add = [&value](std::string_view text) {
         for (const char c : text)
@@ -108,22 +134,28 @@ void CookieStore::store(std::string_view setCookie, const Request& request, Cloc
 // place (its domain may view its own lowerDomain); false for one to ignore.
 bool CookieStore::read(std::string_view setCookie, const Request& request, Clock::time_point now,
                        Incoming& cookie) {
-    const std::optional<SetCookieView> parsed = parseSetCookieView(setCookie);
-    if (!parsed)
+    SetCookieView& parsed = parsed_;
+    if (!parseSetCookieView(setCookie, parsed))
         return false;
-    cookie.name = parsed->name;
-    cookie.value = parsed->value;
-    cookie.secureOnly = parsed->secure;
-    const std::optional<Clock::time_point> expiry = expiryOf(*parsed, now);
-    cookie.persistent = expiry.has_value();
-    cookie.expiry = expiry.value_or(cookieTimeNever());
+    cookie.name = parsed.name;
+    cookie.value = parsed.value;
+    cookie.secureOnly = parsed.secure;
+    // Most cookies last for the session.
+    if (!parsed.maxAge && !parsed.expires) {
+        cookie.persistent = false;
+        cookie.expiry = cookieTimeNever();
+    } else {
+        const std::optional<Clock::time_point> expiry = expiryOf(parsed, now);
+        cookie.persistent = expiry.has_value();
+        cookie.expiry = expiry.value_or(cookieTimeNever());
+    }
     cookie.hostOnly = true;
     cookie.domain = request.host;
-    if (!parsed->domain.empty()) {
+    if (!parsed.domain.empty()) {
         // The attribute has to fit the host as the request named it, trailing dots included:
         // "example.org." does not fit "www.example.org". Only the public-suffix list is asked
         // without them, since "co.uk." is the suffix "co.uk" all the same.
-        const std::string named = asciiLowerCase(parsed->domain);
+        const std::string named = asciiLowerCase(parsed.domain);
         cookie.lowerDomain.assign(withoutTrailingDots(named));
         if (isPublicSuffix(cookie.lowerDomain)) {
             if (named != request.namedHost)
@@ -135,7 +167,7 @@ bool CookieStore::read(std::string_view setCookie, const Request& request, Clock
             cookie.domain = cookie.lowerDomain;
         }
     }
-    cookie.path = parsed->path.empty() ? std::string_view(request.defaultPath) : parsed->path;
+    cookie.path = parsed.path.empty() ? std::string_view(request.defaultPath) : parsed.path;
     cookie.hash = nameAndPathHash(cookie.name, cookie.path);
     return true;
 }

@@ -192,6 +192,8 @@ private:
     // nothing anew.
     std::vector<Incoming> replyCookies_;
     std::vector<std::uint32_t> runSlots_;
+    // What read() reads a value into: a new one for each value would be cleared whole each time.
+    SetCookieView parsed_;
 };
 
 // The host as cookies know it: lower case, without trailing dots. Cookies are stored for it and

@@ -4,10 +4,15 @@
 #include "AsciiText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace web {
 namespace {
@@ -69,40 +74,80 @@ bool parseTime(std::string_view token, int& hour, int& minute, int& second) {
 // Sixteen bytes side by side, in the compiler's vector type (SSE2 on x86).
 using SixteenBytes = unsigned char __attribute__((vector_size(16)));
 
-// Each of the sixteen bytes at `at` that is a control character other than a tab, as 0xFF.
-SixteenBytes controlLanes(const char* at) {
-    SixteenBytes bytes;
-    std::memcpy(&bytes, at, 16);
-    return reinterpret_cast<SixteenBytes>(((bytes < 0x20) & (bytes != '\t')) | (bytes == 0x7F));
+// One bit for each of the sixteen lanes that is 0xFF, the first lane in the lowest bit.
+std::uint32_t laneBits(SixteenBytes lanes) {
+#if defined(__SSE2__)
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(lanes)));
+#else
+    std::uint32_t bits = 0;
+    for (int lane = 0; lane < 16; ++lane)
+        bits |= std::uint32_t(lanes[lane] & 1) << lane;
+    return bits;
+#endif
 }
 
-// Sixteen bytes at a time, the last sixteen overlapping, since every cookie of a reply is looked
-// at; a value shorter than that is looked at in a copy padded with letters.
-bool hasControlCharacter(std::string_view text) {
-    if (text.size() < 16) {
-        char padded[16];
-        std::memset(padded, 'x', sizeof padded);
-        std::memcpy(padded, text.data(), text.size());
-        return hasControlCharacter(std::string_view(padded, sizeof padded));
+// The bytes of a value that its reading stops at, one after another: each ";" and "=", and each
+// byte below the space or 0x7F (the tab among them, which the reading passes over: it is rare,
+// and leaving it out here would cost every value a few steps). Found sixteen bytes at a time
+// (the last sixteen overlapping those before, or a value shorter than that in a copy padded
+// with letters).
+class MarkedBytes {
+public:
+    explicit MarkedBytes(std::string_view text) : text_(text) {
+        if (text.size() < 16) {
+            char padded[16];
+            std::memset(padded, 'x', sizeof padded);
+            if (!text.empty())
+                std::memcpy(padded, text.data(), text.size());
+            lookAt(padded);
+            looked_ = text.size();
+        }
     }
-    SixteenBytes found = controlLanes(text.data() + text.size() - 16);
-    for (std::size_t at = 0; at + 16 <= text.size(); at += 16)
-        found |= controlLanes(text.data() + at);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &found, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
-}
 
-// The first `byte` from `from` on, or `end`; memchr is not to be given an empty view's null.
-const char* findByte(const char* from, const char* end, char byte) {
-    if (from == end)
-        return end;
-    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
-    return found != nullptr ? static_cast<const char*>(found) : end;
-}
+    // The next marked byte, or the end of the value when there is none.
+    const char* next() {
+        while (bits_ == 0)
+            if (!lookFurther())
+                return text_.data() + text_.size();
+        const char* const found = text_.data() + base_ + std::countr_zero(bits_);
+        bits_ &= bits_ - 1;
+        return found;
+    }
 
+private:
+    void lookAt(const char* at) {
+        SixteenBytes bytes;
+        std::memcpy(&bytes, at, 16);
+        const auto marked = (bytes <= 0x1F) | (bytes == 0x7F) | (bytes == ';') | (bytes == '=');
+        bits_ = laneBits(reinterpret_cast<SixteenBytes>(marked));
+    }
+
+    bool lookFurther() {
+        if (looked_ == text_.size())
+            return false;
+        base_ = looked_;
+        if (looked_ + 16 <= text_.size()) {
+            lookAt(text_.data() + looked_);
+            looked_ += 16;
+        } else {
+            // The lanes before `looked_` were looked at already.
+            lookAt(text_.data() + text_.size() - 16);
+            bits_ >>= 16 - (text_.size() - looked_);
+            looked_ = text_.size();
+        }
+        return true;
+    }
+
+    std::string_view text_;
+    std::size_t looked_ = 0; // bytes looked at so far
+    std::size_t base_ = 0;   // where the sixteen bits of bits_ start
+    std::uint32_t bits_ = 0; // the marked bytes found and not yet handed out
+};
+
+// A space or a tab: what is trimmed holds no control character (the reading stops at the first),
+// so a byte up to the space is one of the two. One compare a byte.
 bool isSpace(char c) {
-    return c == ' ' || c == '\t';
+    return static_cast<unsigned char>(c) <= ' ';
 }
 
 // The text between two places without the spaces and tabs at either end.
@@ -128,36 +173,48 @@ std::optional<std::chrono::seconds> parseMaxAge(std::string_view value) {
     return std::chrono::seconds(seconds);
 }
 
-// One attribute of a Set-Cookie value, from after its ";" to before the next. The last of an
-// attribute counts; the name's length picks the one or two attributes it can be.
-void readAttribute(const char* from, const char* end, SetCookieView& cookie) {
-    const char* const equals = findByte(from, end, '=');
+// Whether `name`, of as many bytes as `attribute`, is that attribute's name (lower-case letters
+// and "-") in any letter case: bit 0x20 set in each letter turns an upper-case ASCII letter into
+// its lower-case one and no other byte into a letter. Both are read as one word.
+template <std::size_t Size> bool isAttribute(std::string_view name, const char (&attribute)[Size]) {
+    static_assert(Size - 1 <= sizeof(std::uint64_t));
+    std::uint64_t bytes = 0, wanted = 0;
+    std::memcpy(&bytes, name.data(), Size - 1);
+    std::memcpy(&wanted, attribute, Size - 1);
+    const std::uint64_t letters = (wanted >> 1) & 0x2020202020202020ull; // bit 0x40: a letter
+    return (bytes | letters) == wanted;
+}
+
+// One attribute of a Set-Cookie value, from after its ";" to before the next, its first "=" at
+// `equals` (or `end` for none). The last of an attribute counts; the name's length picks the one
+// or two attributes it can be.
+void readAttribute(const char* from, const char* equals, const char* end, SetCookieView& cookie) {
     const std::string_view name = trimmed(from, equals);
     const auto value = [&] {
         return equals == end ? std::string_view() : trimmed(equals + 1, end);
     };
     switch (name.size()) {
     case 4:
-        if (equalsIgnoringCase(name, "Path")) {
+        if (isAttribute(name, "path")) {
             const std::string_view path = value();
             cookie.path = path.starts_with('/') ? path : std::string_view();
         }
         break;
     case 6:
-        if (equalsIgnoringCase(name, "Domain")) {
+        if (isAttribute(name, "domain")) {
             const std::string_view domain = value();
             if (!domain.empty())
                 cookie.domain = domain.front() == '.' ? domain.substr(1) : domain;
-        } else if (equalsIgnoringCase(name, "Secure")) {
+        } else if (isAttribute(name, "secure")) {
             cookie.secure = true;
         }
         break;
     case 7:
-        if (equalsIgnoringCase(name, "Expires")) {
+        if (isAttribute(name, "expires")) {
             Clock::time_point date;
             if (parseCookieDate(value(), date))
                 cookie.expires = date;
-        } else if (equalsIgnoringCase(name, "Max-Age")) {
+        } else if (isAttribute(name, "max-age")) {
             if (const auto maxAge = parseMaxAge(value()))
                 cookie.maxAge = maxAge;
         }
@@ -171,31 +228,58 @@ Clock::time_point cookieTimeNever() {
     return Clock::time_point(Clock::duration::max() / 2);
 }
 
+bool parseSetCookieView(std::string_view setCookie, SetCookieView& cookie) {
+    if (setCookie.size() > kMaxSetCookieSize)
+        return false;
+    // The name and the value are set below whenever the answer is true.
+    cookie.domain = {};
+    cookie.path = {};
+    cookie.secure = false;
+    cookie.maxAge.reset();
+    cookie.expires.reset();
+    // The value is looked at once: each ";" ends the cookie's pair or an attribute, and the first
+    // "=" of each divides it. A control character could end up inside our own request's Cookie
+    // header (RFC 6265bis section 5.6 drops such cookies as a whole).
+    const char* const end = setCookie.data() + setCookie.size();
+    MarkedBytes marked(setCookie);
+    const char* from = setCookie.data();
+    const char* equals = nullptr;
+    bool inPair = true;
+    bool pairFits = false;
+    for (;;) {
+        const char* const at = marked.next();
+        if (at != end && *at != ';') {
+            if (*at == '=') {
+                if (equals == nullptr)
+                    equals = at;
+            } else if (*at != '\t') {
+                return false;
+            }
+            continue;
+        }
+        if (inPair) {
+            if (equals != nullptr) {
+                cookie.name = trimmed(from, equals);
+                cookie.value = trimmed(equals + 1, at);
+                pairFits = !cookie.name.empty();
+            }
+            inPair = false;
+        } else {
+            readAttribute(from, equals != nullptr ? equals : at, at, cookie);
+        }
+        if (at == end)
+            return pairFits;
+        from = at + 1;
+        equals = nullptr;
+    }
+}
+
 std::optional<SetCookieView> parseSetCookieView(std::string_view setCookie) {
     // Every way out returns this one object, so that the cookie is read straight into the
     // caller's place for it and not copied there at the end.
     std::optional<SetCookieView> parsed;
-    // A control character could end up inside our own request's Cookie header (RFC 6265bis
-    // section 5.6 drops such cookies as a whole).
-    if (setCookie.size() > kMaxSetCookieSize || hasControlCharacter(setCookie))
-        return parsed;
-    const char* const begin = setCookie.data();
-    const char* const end = begin + setCookie.size();
-    const char* const pairEnd = findByte(begin, end, ';');
-    const char* const equals = findByte(begin, pairEnd, '=');
-    if (equals == pairEnd)
-        return parsed;
-    const std::string_view name = trimmed(begin, equals);
-    if (name.empty())
-        return parsed;
-    SetCookieView& cookie = parsed.emplace();
-    cookie.name = name;
-    cookie.value = trimmed(equals + 1, pairEnd);
-    for (const char* at = pairEnd; at != end;) {
-        const char* const attributeEnd = findByte(at + 1, end, ';');
-        readAttribute(at + 1, attributeEnd, cookie);
-        at = attributeEnd;
-    }
+    if (!parseSetCookieView(setCookie, parsed.emplace()))
+        parsed.reset();
     return parsed;
 }
 

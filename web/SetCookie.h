@@ -35,6 +35,9 @@ struct SetCookieView {
     std::optional<CookieClock::time_point> expires;
 };
 std::optional<SetCookieView> parseSetCookieView(std::string_view setCookie);
+// The same, read into `cookie`, all of which it sets; false for a value to ignore (what is left
+// in `cookie` then means nothing).
+bool parseSetCookieView(std::string_view setCookie, SetCookieView& cookie);
 
 // The cookie of a "Set-Cookie" value; empty for one to ignore: over 4096 bytes, with a control
 // character other than a tab, without "=" before its first ";", or with an empty name. The last

@@ -4,6 +4,10 @@
 
 #include <QTest>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+
 using Clock = web::CookieClock;
 using namespace std::chrono_literals;
 
@@ -37,6 +41,79 @@ QByteArray describe(const std::optional<web::SetCookie>& cookie) {
     return text;
 }
 
+std::string plainTrimmed(const std::string& text) {
+    const auto from = text.find_first_not_of(" \t");
+    if (from == std::string::npos)
+        return {};
+    return text.substr(from, text.find_last_not_of(" \t") - from + 1);
+}
+
+std::string plainLowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+// The same reading written plainly, a step of the rules at a time on copies, to hold the
+// program's one pass over the bytes to.
+std::optional<web::SetCookie> plainParse(const std::string& text) {
+    if (text.size() > 4096)
+        return std::nullopt;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+            return std::nullopt;
+    const std::size_t pairEnd = text.find(';');
+    const std::string pair = text.substr(0, pairEnd);
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string::npos)
+        return std::nullopt;
+    web::SetCookie cookie;
+    cookie.name = plainTrimmed(pair.substr(0, equals));
+    cookie.value = plainTrimmed(pair.substr(equals + 1));
+    if (cookie.name.empty())
+        return std::nullopt;
+    std::size_t from = pairEnd;
+    while (from != std::string::npos) {
+        const std::size_t to = text.find(';', from + 1);
+        const std::string attribute =
+            text.substr(from + 1, to == std::string::npos ? std::string::npos : to - from - 1);
+        from = to;
+        const std::size_t split = attribute.find('=');
+        const std::string name = plainLowerCase(plainTrimmed(attribute.substr(0, split)));
+        const std::string value =
+            split == std::string::npos ? std::string() : plainTrimmed(attribute.substr(split + 1));
+        if (name == "path") {
+            cookie.path = value.starts_with('/') ? value : std::string();
+        } else if (name == "domain") {
+            if (!value.empty())
+                cookie.domain = plainLowerCase(value.front() == '.' ? value.substr(1) : value);
+        } else if (name == "secure") {
+            cookie.secure = true;
+        } else if (name == "expires") {
+            Clock::time_point date;
+            if (web::parseCookieDate(value, date))
+                cookie.expires = date;
+        } else if (name == "max-age") {
+            const bool negative = value.starts_with('-');
+            const std::string digits = negative ? value.substr(1) : value;
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::uint64_t seconds = 0;
+            bool tooLarge = false;
+            for (const char digit : digits) {
+                seconds = seconds * 10 + std::uint64_t(digit - '0');
+                tooLarge =
+                    tooLarge || seconds > std::uint64_t(std::numeric_limits<std::int64_t>::max());
+            }
+            cookie.maxAge = negative   ? std::chrono::seconds(0)
+                            : tooLarge ? std::chrono::seconds::max()
+                                       : std::chrono::seconds(std::int64_t(seconds));
+        }
+    }
+    return cookie;
+}
+
 } // namespace
 
 class SetCookieTest : public QObject {
@@ -49,6 +126,8 @@ private slots:
     void givesExpiry();
     void controlCharacterAnywhere_data();
     void controlCharacterAnywhere();
+    void separatorsAnywhere_data();
+    void separatorsAnywhere();
 };
 
 void SetCookieTest::parses_data() {
@@ -207,6 +286,80 @@ void SetCookieTest::controlCharacterAnywhere() {
     // And with the value not starting where a word of memory does.
     const std::string shifted = "xyz" + text;
     QCOMPARE(!web::parseSetCookieView(std::string_view(shifted).substr(3)).has_value(), ignored);
+}
+
+void SetCookieTest::separatorsAnywhere_data() {
+    QTest::addColumn<QByteArray>("front");  // before the name
+    QTest::addColumn<QByteArray>("middle"); // between the name and the value
+    QTest::addColumn<QByteArray>("attributes");
+
+    // Each row is read with names of 1 to 18 bytes and values of 0 to 40, so that every ";",
+    // "=", space and tab falls in every place of each sixteen bytes looked at together, in the
+    // last sixteen (which overlap those before) and in values shorter than sixteen.
+    struct Case {
+        const char* name;
+        QByteArray front;
+        QByteArray middle;
+        QByteArray attributes;
+    };
+    const Case cases[] = {
+        {"pair alone", "", "=", ""},
+        {"path", "", "=", "; Path=/p"},
+        {"spaces and tabs around everything", " \t", " \t= \t", " \t; \tPath \t= \t/a b\t ; "},
+        {"no = in the pair", "", "", "; Path=/p"},
+        {"= only in an attribute", "", "", "; a=b"},
+        {"= twice in the pair", "", "==", "; Path=/p=q"},
+        {"name of spaces", " ", "", "=v; Path=/"},
+        {"many separators together", "", "=", ";;;;;;;;;;;;;;;;;;;;=;=;==;Secure;;;"},
+        {"attributes in any case", "", "=",
+         "; pATH=/a;DOMAIN=.Example.TEST ;secure;MAX-AGE=-1;max-age=12"},
+        {"attribute names one byte off", "", "=",
+         "; Pat=/a; Paths=/b; Domai=x; Secures; Max_Age=5"},
+        // Bytes that differ from a name's letter or "-" in bit 0x20 alone, or in another bit.
+        {"attribute names one bit off", "", "=",
+         "; PAtH=/b; P!th=/a; MAX-age=6; Maxmage=5; Dom`in=x.test; Doma\xE9n=y; Secur\xE5"},
+        {"expires", "", "=", "; Expires=Wed, 21 Oct 2015 07:28:00 GMT;Max-Age=x"},
+        {"empty and unknown attributes", "", "=", ";; HttpOnly; SameSite=Lax; ;=x; ="},
+        {"high bytes", "\xCF", "=\xF0", "; Path=/\xE9"},
+        {"control character at the end", "", "=", "; Path=/\x01"},
+        {"control character in the name", "\x7F", "=", ""},
+        {"trailing ;", "", "=", ";"},
+    };
+    for (const Case& c : cases)
+        QTest::newRow(c.name) << c.front << c.middle << c.attributes;
+}
+
+void SetCookieTest::separatorsAnywhere() {
+    QFETCH(QByteArray, front);
+    QFETCH(QByteArray, middle);
+    QFETCH(QByteArray, attributes);
+    // One view read into again and again, after a value with every attribute, holds what a new
+    // one does.
+    web::SetCookieView reused;
+    const std::string everything = "x=y; Domain=d.test; Path=/q; Secure; Max-Age=9; Expires=Wed, "
+                                   "21 Oct 2015 07:28:00 GMT";
+    for (int nameSize = 1; nameSize <= 18; ++nameSize)
+        for (int valueSize = 0; valueSize <= 40; ++valueSize) {
+            const QByteArray setCookie = front + QByteArray(nameSize, 'n') + middle +
+                                         QByteArray(valueSize, 'v') + attributes;
+            const std::string text = setCookie.toStdString();
+            const QByteArray expected = describe(plainParse(text));
+            if (describe(web::parseSetCookie(text)) != expected)
+                QFAIL(qPrintable("\"" + setCookie + "\": " + describe(web::parseSetCookie(text)) +
+                                 ", not " + expected));
+            QVERIFY(web::parseSetCookieView(everything, reused));
+            const std::optional<web::SetCookieView> fresh = web::parseSetCookieView(text);
+            QCOMPARE(web::parseSetCookieView(text, reused), fresh.has_value());
+            if (fresh) {
+                QCOMPARE(reused.name, fresh->name);
+                QCOMPARE(reused.value, fresh->value);
+                QCOMPARE(reused.domain, fresh->domain);
+                QCOMPARE(reused.path, fresh->path);
+                QCOMPARE(reused.secure, fresh->secure);
+                QCOMPARE(reused.maxAge, fresh->maxAge);
+                QCOMPARE(reused.expires, fresh->expires);
+            }
+        }
 }
 
 QTEST_GUILESS_MAIN(SetCookieTest)
