@@ -17,6 +17,7 @@
 #include "MemoText.h"
 #include "OffThreadWait.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScopedValueRollback>
@@ -227,6 +228,8 @@ void Memo::addLineInPieces(std::string_view reply, std::string* released) {
     cursor.movePosition(QTextCursor::End);
     bool continuesParagraph = false;  // the next piece goes on with the last block's paragraph
     std::vector<qsizetype> pieceCuts; // of a piece that is part of a long paragraph
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
     for (;;) {
         while (decoded < bytes.size() && pending.size() < pieceLength_ + lookAhead)
             decodeMore();
@@ -281,10 +284,12 @@ void Memo::addLineInPieces(std::string_view reply, std::string* released) {
         continuesParagraph = nextContinues;
         if (lastPiece)
             break;
-        if (betweenPieces_)
+        if (betweenPieces_) {
             betweenPieces_();
-        else
+        } else if (sinceTurn.elapsed() >= turnInterval_.count()) {
             letTheWindowsRepaint();
+            sinceTurn.restart();
+        }
     }
     document()->setUndoRedoEnabled(true);
     setTextCursor(cursor);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,11 @@ public:
 
     // How much of a large reply goes in at a time, in characters, and what runs between the
     // pieces: by default one turn of the event loop that repaints the windows and holds the
-    // user's input and commands, as waiting for a request does (letTheWindowsRepaint).
+    // user's input and commands, as waiting for a request does (letTheWindowsRepaint). That turn
+    // comes once `interval` has passed since the last one, not after every piece: often enough to
+    // see the text come and to move the windows, and the turns cost little beside the insertion.
     void setPieceLength(qsizetype characters) { pieceLength_ = characters; }
+    void setTurnInterval(std::chrono::milliseconds interval) { turnInterval_ = interval; }
     void setBetweenPieces(std::function<void()> pause) { betweenPieces_ = std::move(pause); }
 
 protected:
@@ -58,6 +62,7 @@ private:
     qreal wrapWidth_ = -1; // the wrap the blocks were cut for
     QFont wrapFont_;
     qsizetype pieceLength_ = 128 * 1024;
+    std::chrono::milliseconds turnInterval_{30};
     std::function<void()> betweenPieces_;
     bool insertingPieces_ = false; // a new width or font waits until the reply is in
     bool geometryChanged_ = false;

@@ -468,6 +468,7 @@ private slots:
         ShownMemo shown;
         Memo& memo = shown.memo;
         memo.setPieceLength(1000);
+        memo.setTurnInterval(std::chrono::milliseconds(0));
         const std::string reply = variedWords(20'000);
         int ticks = 0;
         bool heldEveryTime = true;
