@@ -1,6 +1,7 @@
 // kvilon-agent-setup: sets up the agent's account (login, addresses, password) in a window.
 #include "AccountSetupDialog.h"
 #include "PasswordKeyring.h"
+#include "Placement.h"
 #include "ProcessSecrets.h"
 #include "RussianQtTexts.h"
 #include "SessionBus.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     settings::DesktopKeyring brief(5s);
     settings::DesktopKeyring patient(30s);
     AccountSetupDialog dialog(input, brief, patient);
+    // Wholly on the screen, title bar included, however small the screen or large the scale.
+    centreForFirstShow(&dialog);
     dialog.show();
     return app.exec();
 }

@@ -82,11 +82,12 @@ wait_for() {
   return 1
 }
 
-# start_xvfb FOLDER SECONDS: an X server on a free display, 1280x1024, with no TCP listener; its
-# display number and log go into FOLDER. Exports DISPLAY once the server has said its display.
+# start_xvfb FOLDER SECONDS [WIDTHxHEIGHT]: an X server on a free display, 1280x1024 unless
+# told, with no TCP listener; its display number and log go into FOLDER. Exports DISPLAY once
+# the server has said its display.
 start_xvfb() {
-  local folder=$1 seconds=$2
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$folder/display" \
+  local folder=$1 seconds=$2 size=${3:-1280x1024}
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" \
     2>"$folder/xvfb.log" &
   track_pid $!
   wait_for "$seconds" test -s "$folder/display" || fail "Xvfb did not start: $(cat "$folder/xvfb.log")"

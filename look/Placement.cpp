@@ -95,3 +95,16 @@ void placeForFirstShow(QWidget* window) {
     moveOuterCorner(window, corner);
     window->installEventFilter(new FirstFrameCheck(window, corner));
 }
+
+void centreForFirstShow(QWidget* window) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    window->adjustSize();
+    QRect frame(QPoint(), window->size().grownBy(kExpectedFrameMargins));
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+    placeForFirstShow(window);
+}

@@ -28,3 +28,7 @@ QScreen* screenOf(const QWidget* window);
 // again by the least amount if that one does not fit. The window's outer corner is what stands at
 // the place. Later shows leave the window where the user left it.
 void placeForFirstShow(QWidget* window);
+
+// The same for a window without a laid-out place (the set-up tool's): its frame first stands in
+// the middle of the available area of the primary screen.
+void centreForFirstShow(QWidget* window);
