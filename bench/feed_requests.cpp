@@ -5,8 +5,8 @@
 //
 //   feed_requests feed     the account window's "XML", through the wait and its worker
 //   feed_requests floor    a bare Get and a bare append
+#include "NullHost.h"
 #include "Unit2.h"
-#include "WindowHost.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -25,15 +25,6 @@
 namespace {
 
 constexpr int kRequests = 1000;
-
-class NullHost final : public WindowHost {
-public:
-    void showForm(FormId) override {}
-    void closeForm(QWidget*) override {}
-    void endProgram() override {}
-    void simpleMessage(const QString&) override {}
-    void runCommand(const std::function<void()>& command) override { command(); }
-};
 
 // Accepts one connection and answers each request on it at once with a short reply.
 class AnsweringServer {

@@ -9,9 +9,9 @@
 #include "Cp1251.h"
 #include "FeedAddress.h"
 #include "Memo.h"
+#include "NullHost.h"
 #include "TIdHTTP.h"
 #include "Unit2.h"
-#include "WindowHost.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -26,22 +26,6 @@
 #include <string>
 
 namespace {
-
-class NullHost final : public WindowHost {
-public:
-    void showForm(FormId) override {}
-    void closeForm(QWidget*) override {}
-    void endProgram() override {}
-    void simpleMessage(const QString&) override {}
-    void runCommand(const std::function<void()>& command) override {
-        try {
-            command();
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "feed_stall: %s\n", failure.what());
-            std::exit(1);
-        }
-    }
-};
 
 void setUpLikeMemo1(QPlainTextEdit& edit) {
     edit.resize(185, 89);
@@ -65,7 +49,10 @@ int main(int argc, char** argv) {
     settings.serviceBaseAddress = QString::fromLatin1(argv[2]);
     settings.accountLogin = QStringLiteral("bench");
     settings.passwordDigest = QStringLiteral("0123456789abcdef0123456789abcdef");
-    NullHost host;
+    NullHost host([](const std::exception& failure) {
+        std::fprintf(stderr, "feed_stall: %s\n", failure.what());
+        std::exit(1);
+    });
     web::TIdHTTP client;
     TForm2 form(host, settings, client);
     QPlainTextEdit bare;

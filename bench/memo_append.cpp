@@ -9,9 +9,9 @@
 //                                 above
 #include "Cp1251.h"
 #include "Memo.h"
+#include "NullHost.h"
 #include "Unit2.h"
 #include "VariedWords.h"
-#include "WindowHost.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -27,15 +27,6 @@
 #include <vector>
 
 namespace {
-
-class NullHost final : public WindowHost {
-public:
-    void showForm(FormId) override {}
-    void closeForm(QWidget*) override {}
-    void endProgram() override {}
-    void simpleMessage(const QString&) override {}
-    void runCommand(const std::function<void()>& command) override { command(); }
-};
 
 enum class Text {
     Lines,      // records of words with CR LF after every 60 or so bytes

@@ -4,9 +4,9 @@
 //
 //   wait_stall feed    the feed command against a silent server on 127.0.0.1
 //   wait_stall idle    an idle event loop for as long
+#include "NullHost.h"
 #include "OffThreadWait.h"
 #include "Unit2.h"
-#include "WindowHost.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -22,21 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-class NullHost final : public WindowHost {
-public:
-    void showForm(FormId) override {}
-    void closeForm(QWidget*) override {}
-    void endProgram() override {}
-    void simpleMessage(const QString&) override {}
-    void runCommand(const std::function<void()>& command) override {
-        try {
-            command();
-        } catch (const std::exception&) {
-            // the read limit's failure is the expected end
-        }
-    }
-};
 
 // A listening socket on 127.0.0.1 whose connections the kernel accepts and nobody answers.
 int silentListener(int& port) {
@@ -72,7 +57,8 @@ int main(int argc, char** argv) {
         std::perror("wait_stall: listen");
         return 1;
     }
-    NullHost host;
+    // The read limit's failure is the expected end.
+    NullHost host([](const std::exception&) {});
     Settings settings;
     settings.serviceBaseAddress = QStringLiteral("http://127.0.0.1:%1").arg(port);
     web::TIdHTTP client;
