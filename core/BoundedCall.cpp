@@ -215,17 +215,22 @@ PendingCall::~PendingCall() = default;
 
 bool PendingCall::wait() {
     std::function<void()> late;
+    std::exception_ptr failure;
     {
         std::unique_lock lock(state_->mutex);
         if (!state_->settled.wait_until(lock, state_->deadline,
                                         [&] { return state_->ended || state_->givenUp.load(); }))
             late = state_->giveUpLocked();
         if (state_->ended) {
-            if (state_->failure)
-                std::rethrow_exception(state_->failure);
-            return true;
+            if (!state_->failure)
+                return true;
+            // Taken out of the call under its lock: the lane's thread may be the last to let go
+            // of the call, and the failure then must no longer be the call's.
+            failure = std::move(state_->failure);
         }
     }
+    if (failure)
+        std::rethrow_exception(failure);
     if (late)
         late();
     return false;
