@@ -80,7 +80,7 @@ namespace {
 
 // Up to eight bytes as one word: the first and the last four (or, of fewer than four, the first,
 // the middle and the last byte), which with their number give each such text its own word.
-std::uint64_t shortWord(std::string_view text) {
+[[gnu::always_inline]] inline std::uint64_t shortWord(std::string_view text) {
     const char* const at = text.data();
     const std::size_t size = text.size();
     std::uint64_t word = std::uint64_t(size) << 56;
@@ -100,7 +100,8 @@ std::uint64_t shortWord(std::string_view text) {
 // FNV-1a over the name, a separator and the path; a name and a path of up to eight bytes each,
 // as most are, as two words multiplied together. A peer could choose names that collide, but a
 // domain holds at most kMaxCookiesPerDomain of them, so a collision costs little.
-std::size_t nameAndPathHash(std::string_view name, std::string_view path) {
+[[gnu::always_inline]] inline std::size_t nameAndPathHash(std::string_view name,
+                                                          std::string_view path) {
     if (name.size() <= 8 && path.size() <= 8) {
         std::uint64_t value = (shortWord(name) ^ 0xcbf29ce484222325ull) * 0x9E3779B97F4A7C15ull;
         value = (value ^ (value >> 29) ^ shortWord(path)) * 0x9E3779B97F4A7C15ull;
@@ -132,8 +133,9 @@ void CookieStore::store(std::string_view setCookie, const Request& request, Cloc
 
 // RFC 6265 section 5.3 steps 1 to 10: the cookie a Set-Cookie value sets, read into `cookie` in
 // place (its domain may view its own lowerDomain); false for one to ignore.
-bool CookieStore::read(std::string_view setCookie, const Request& request, Clock::time_point now,
-                       Incoming& cookie) {
+[[gnu::always_inline]] inline bool CookieStore::read(std::string_view setCookie,
+                                                     const Request& request,
+                                                     Clock::time_point now, Incoming& cookie) {
     SetCookieView& parsed = parsed_;
     if (!parseSetCookieView(setCookie, parsed))
         return false;
@@ -151,24 +153,26 @@ bool CookieStore::read(std::string_view setCookie, const Request& request, Clock
     }
     cookie.hostOnly = true;
     cookie.domain = request.host;
-    if (!parsed.domain.empty()) {
-        // The attribute has to fit the host as the request named it, trailing dots included:
-        // "example.org." does not fit "www.example.org". Only the public-suffix list is asked
-        // without them, since "co.uk." is the suffix "co.uk" all the same.
-        const std::string named = asciiLowerCase(parsed.domain);
-        cookie.lowerDomain.assign(withoutTrailingDots(named));
-        if (isPublicSuffix(cookie.lowerDomain)) {
-            if (named != request.namedHost)
-                return false;
-        } else if (cookie.lowerDomain.empty() || !domainMatches(request.namedHost, named)) {
-            return false;
-        } else {
-            cookie.hostOnly = false;
-            cookie.domain = cookie.lowerDomain;
-        }
-    }
+    if (!parsed.domain.empty() && !readDomain(parsed.domain, request, cookie))
+        return false;
     cookie.path = parsed.path.empty() ? std::string_view(request.defaultPath) : parsed.path;
     cookie.hash = nameAndPathHash(cookie.name, cookie.path);
+    return true;
+}
+
+// The cookie's Domain attribute: false when it does not fit the request's host.
+bool CookieStore::readDomain(std::string_view domain, const Request& request, Incoming& cookie) {
+    // The attribute has to fit the host as the request named it, trailing dots included:
+    // "example.org." does not fit "www.example.org". Only the public-suffix list is asked
+    // without them, since "co.uk." is the suffix "co.uk" all the same.
+    const std::string named = asciiLowerCase(domain);
+    cookie.lowerDomain.assign(withoutTrailingDots(named));
+    if (isPublicSuffix(cookie.lowerDomain))
+        return named == request.namedHost;
+    if (cookie.lowerDomain.empty() || !domainMatches(request.namedHost, named))
+        return false;
+    cookie.hostOnly = false;
+    cookie.domain = cookie.lowerDomain;
     return true;
 }
 
@@ -301,11 +305,17 @@ std::size_t CookieStore::distinctRunStart(std::span<const Incoming> cookies,
                                           Clock::time_point now) {
     if (cookies.empty())
         return 0;
-    // Open addressing over the run's positions (0 for a free slot), at most half full, each
-    // hash starting from its top bits as in a domain's index.
+    // Open addressing over the run's positions, at most half full, each hash starting from its
+    // top bits as in a domain's index. A slot holds the number of the reply it was filled for
+    // in its high half and the position (from 1) in its low half: the slots of earlier replies
+    // count as free, so the table is cleared only when it changes size.
     const std::size_t slotCount = std::bit_ceil(2 * cookies.size());
     const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(slotCount));
-    runSlots_.assign(slotCount, 0);
+    if (runSlots_.size() != slotCount || ++runNumber_ == 0) {
+        runSlots_.assign(slotCount, 0);
+        runNumber_ = 1;
+    }
+    const std::uint64_t thisRun = std::uint64_t(runNumber_) << 32;
     const std::string_view domain = cookies.back().domain;
     std::size_t start = cookies.size();
     for (; start > 0; --start) {
@@ -318,8 +328,8 @@ std::size_t CookieStore::distinctRunStart(std::span<const Incoming> cookies,
         std::size_t at =
             static_cast<std::size_t>((std::uint64_t(cookie.hash) * 0x9E3779B97F4A7C15ull) >> shift);
         bool repeated = false;
-        for (; runSlots_[at] != 0; at = (at + 1) & (slotCount - 1)) {
-            const Incoming& other = cookies[runSlots_[at] - 1];
+        for (; (runSlots_[at] >> 32) == runNumber_; at = (at + 1) & (slotCount - 1)) {
+            const Incoming& other = cookies[static_cast<std::uint32_t>(runSlots_[at]) - 1];
             if (other.hash == cookie.hash && other.name == cookie.name &&
                 other.path == cookie.path) {
                 repeated = true;
@@ -328,7 +338,7 @@ std::size_t CookieStore::distinctRunStart(std::span<const Incoming> cookies,
         }
         if (repeated)
             break;
-        runSlots_[at] = static_cast<std::uint32_t>(start);
+        runSlots_[at] = thisRun | start;
     }
     return start;
 }

@@ -152,6 +152,7 @@ private:
 
     bool read(std::string_view setCookie, const Request& request, Clock::time_point now,
               Incoming& cookie);
+    bool readDomain(std::string_view domain, const Request& request, Incoming& cookie);
     std::size_t distinctRunStart(std::span<const Incoming> cookies, Clock::time_point now);
     bool eachComesNew(const Domain& domain, std::span<const Incoming> cookies) const;
     void keepReply(std::span<const Incoming> cookies, Clock::time_point now);
@@ -191,7 +192,8 @@ private:
     // What storeAll works in, kept from reply to reply (up to a size) so that a reply allocates
     // nothing anew.
     std::vector<Incoming> replyCookies_;
-    std::vector<std::uint32_t> runSlots_;
+    std::vector<std::uint64_t> runSlots_;
+    std::uint32_t runNumber_ = 0;
     // What read() reads a value into: a new one for each value would be cleared whole each time.
     SetCookieView parsed_;
 };

@@ -188,7 +188,8 @@ template <std::size_t Size> bool isAttribute(std::string_view name, const char (
 // One attribute of a Set-Cookie value, from after its ";" to before the next, its first "=" at
 // `equals` (or `end` for none). The last of an attribute counts; the name's length picks the one
 // or two attributes it can be.
-void readAttribute(const char* from, const char* equals, const char* end, SetCookieView& cookie) {
+[[gnu::always_inline]] inline void readAttribute(const char* from, const char* equals,
+                                                const char* end, SetCookieView& cookie) {
     const std::string_view name = trimmed(from, equals);
     const auto value = [&] {
         return equals == end ? std::string_view() : trimmed(equals + 1, end);
@@ -222,11 +223,95 @@ void readAttribute(const char* from, const char* equals, const char* end, SetCoo
     }
 }
 
-} // namespace
+// The marks of a value of up to 64 bytes, one bit a byte, the first byte in the lowest bit: its
+// ";" and its "=", and whether it holds a control character (the tab among them). Found sixteen
+// bytes at a time, the last sixteen overlapping those before; a value shorter than that is
+// looked at in a copy padded with letters.
+struct ShortMarks {
+    std::uint64_t semicolons = 0;
+    std::uint64_t equals = 0;
+    bool controls = false;
+};
 
-Clock::time_point cookieTimeNever() {
-    return Clock::time_point(Clock::duration::max() / 2);
+constexpr std::size_t kShortValue = 64;
+
+class ShortMarker {
+public:
+    explicit ShortMarker(std::string_view text) {
+        const char* const at = text.data();
+        const std::size_t size = text.size();
+        if (size < 16) {
+            char padded[16];
+            std::memset(padded, 'x', sizeof padded);
+            if (size != 0)
+                std::memcpy(padded, at, size);
+            look(padded, 0);
+        } else {
+            look(at, 0);
+            if (size > 16)
+                look(at + std::min<std::size_t>(16, size - 16), std::min<unsigned>(16, size - 16));
+            if (size > 32)
+                look(at + std::min<std::size_t>(32, size - 16), std::min<unsigned>(32, size - 16));
+            if (size > 48)
+                look(at + size - 16, static_cast<unsigned>(size - 16));
+        }
+    }
+
+    ShortMarks marks() const {
+        return {semicolons_, equals_, laneBits(controls_) != 0};
+    }
+
+private:
+    [[gnu::always_inline]] void look(const char* at, unsigned shift) {
+        SixteenBytes bytes;
+        std::memcpy(&bytes, at, 16);
+        semicolons_ |= std::uint64_t(laneBits(reinterpret_cast<SixteenBytes>(bytes == ';')))
+                       << shift;
+        equals_ |= std::uint64_t(laneBits(reinterpret_cast<SixteenBytes>(bytes == '='))) << shift;
+        controls_ |= reinterpret_cast<SixteenBytes>((bytes <= 0x1F) | (bytes == 0x7F));
+    }
+
+    std::uint64_t semicolons_ = 0;
+    std::uint64_t equals_ = 0;
+    SixteenBytes controls_ = {};
+};
+
+// The reading below for a value of up to 64 bytes without a control character, its marks
+// found all at once: each ";" ends the pair or an attribute, the first "=" after its start
+// divides it.
+bool readMarked(std::string_view setCookie, ShortMarks marks, SetCookieView& cookie) {
+    const char* const text = setCookie.data();
+    const std::size_t size = setCookie.size();
+    std::uint64_t semicolons = marks.semicolons;
+    const std::size_t pairEnd =
+        semicolons != 0 ? static_cast<std::size_t>(std::countr_zero(semicolons)) : size;
+    const std::size_t equals = marks.equals != 0
+                                   ? static_cast<std::size_t>(std::countr_zero(marks.equals))
+                                   : size;
+    if (equals >= pairEnd)
+        return false;
+    cookie.name = trimmed(text, text + equals);
+    if (cookie.name.empty())
+        return false;
+    cookie.value = trimmed(text + equals + 1, text + pairEnd);
+    semicolons &= semicolons - 1;
+    for (std::size_t from = pairEnd + 1; from <= size;) {
+        const std::size_t to =
+            semicolons != 0 ? static_cast<std::size_t>(std::countr_zero(semicolons)) : size;
+        semicolons &= semicolons - 1;
+        const std::uint64_t equalsAfter =
+            from < kShortValue ? marks.equals & (~std::uint64_t(0) << from) : 0;
+        const std::size_t attributeEquals =
+            equalsAfter != 0
+                ? std::min(static_cast<std::size_t>(std::countr_zero(equalsAfter)), to)
+                : to;
+        readAttribute(text + from, text + attributeEquals, text + to, cookie);
+        from = to + 1;
+    }
+    return true;
 }
+
+} // namespace
 
 bool parseSetCookieView(std::string_view setCookie, SetCookieView& cookie) {
     if (setCookie.size() > kMaxSetCookieSize)
@@ -237,6 +322,12 @@ bool parseSetCookieView(std::string_view setCookie, SetCookieView& cookie) {
     cookie.secure = false;
     cookie.maxAge.reset();
     cookie.expires.reset();
+    // Most values are short and hold no control character, not even a tab.
+    if (setCookie.size() <= kShortValue) {
+        const ShortMarks marks = ShortMarker(setCookie).marks();
+        if (!marks.controls)
+            return readMarked(setCookie, marks, cookie);
+    }
     // The value is looked at once: each ";" ends the cookie's pair or an attribute, and the first
     // "=" of each divides it. A control character could end up inside our own request's Cookie
     // header (RFC 6265bis section 5.6 drops such cookies as a whole).

@@ -54,7 +54,9 @@ std::optional<CookieClock::time_point> expiryOf(const SetCookieView& cookie,
 
 // Cookie times stay within half the clock's range (about 290 years either side of 1970), so
 // they are safe to compare and add to: this one means "never".
-CookieClock::time_point cookieTimeNever();
+constexpr CookieClock::time_point cookieTimeNever() {
+    return CookieClock::time_point(CookieClock::duration::max() / 2);
+}
 
 // RFC 6265 section 5.1.1: the date of an "Expires" attribute; false when it is not one.
 bool parseCookieDate(std::string_view text, CookieClock::time_point& date);

@@ -293,9 +293,10 @@ void SetCookieTest::separatorsAnywhere_data() {
     QTest::addColumn<QByteArray>("middle"); // between the name and the value
     QTest::addColumn<QByteArray>("attributes");
 
-    // Each row is read with names of 1 to 18 bytes and values of 0 to 40, so that every ";",
+    // Each row is read with names of 1 to 18 bytes and values of 0 to 56, so that every ";",
     // "=", space and tab falls in every place of each sixteen bytes looked at together, in the
-    // last sixteen (which overlap those before) and in values shorter than sixteen.
+    // last sixteen (which overlap those before), in values shorter than sixteen, and on both
+    // sides of 64 bytes, up to which a value's marks are found all at once.
     struct Case {
         const char* name;
         QByteArray front;
@@ -339,7 +340,7 @@ void SetCookieTest::separatorsAnywhere() {
     const std::string everything = "x=y; Domain=d.test; Path=/q; Secure; Max-Age=9; Expires=Wed, "
                                    "21 Oct 2015 07:28:00 GMT";
     for (int nameSize = 1; nameSize <= 18; ++nameSize)
-        for (int valueSize = 0; valueSize <= 40; ++valueSize) {
+        for (int valueSize = 0; valueSize <= 56; ++valueSize) {
             const QByteArray setCookie = front + QByteArray(nameSize, 'n') + middle +
                                          QByteArray(valueSize, 'v') + attributes;
             const std::string text = setCookie.toStdString();
