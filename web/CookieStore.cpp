@@ -97,25 +97,27 @@ namespace {
     return word;
 }
 
-// FNV-1a over the name, a separator and the path; a name and a path of up to eight bytes each,
-// as most are, as two words multiplied together. A peer could choose names that collide, but a
-// domain holds at most kMaxCookiesPerDomain of them, so a collision costs little.
-[[gnu::always_inline]] inline std::size_t nameAndPathHash(std::string_view name,
-                                                          std::string_view path) {
-    if (name.size() <= 8 && path.size() <= 8) {
-        std::uint64_t value = (shortWord(name) ^ 0xcbf29ce484222325ull) * 0x9E3779B97F4A7C15ull;
-        value = (value ^ (value >> 29) ^ shortWord(path)) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(value ^ (value >> 32));
-    }
+// A name or a path as one word: up to eight bytes as above, a longer one by FNV-1a.
+[[gnu::always_inline]] inline std::uint64_t textWord(std::string_view text) {
+    if (text.size() <= 8)
+        return shortWord(text);
     std::uint64_t value = 0xcbf29ce484222325ull;
-    const auto add = [&value](std::string_view text) {
-        for (const char c : text)
-            value = (value ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    };
-    add(name);
-    value = (value ^ 0x100) * 0x100000001b3ull;
-    add(path);
-    return static_cast<std::size_t>(value);
+    for (const char c : text)
+        value = (value ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return value;
+}
+
+// The words of a name and a path multiplied together. A peer could choose names that collide,
+// but a domain holds at most kMaxCookiesPerDomain of them, so a collision costs little.
+[[gnu::always_inline]] inline std::size_t nameAndPathHash(std::uint64_t nameWord,
+                                                          std::uint64_t pathWord) {
+    std::uint64_t value = (nameWord ^ 0xcbf29ce484222325ull) * 0x9E3779B97F4A7C15ull;
+    value = (value ^ (value >> 29) ^ pathWord) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(value ^ (value >> 32));
+}
+
+std::size_t nameAndPathHash(std::string_view name, std::string_view path) {
+    return nameAndPathHash(textWord(name), textWord(path));
 }
 
 } // namespace
@@ -127,12 +129,14 @@ void CookieStore::store(std::string_view setCookie, std::string_view requestHost
 
 void CookieStore::store(std::string_view setCookie, const Request& request, Clock::time_point now) {
     Incoming cookie;
+    fromAttributes_.valid = false;
     if (read(setCookie, request, now, cookie))
         keep(cookie, now);
 }
 
 // RFC 6265 section 5.3 steps 1 to 10: the cookie a Set-Cookie value sets, read into `cookie` in
-// place (its domain may view its own lowerDomain); false for one to ignore.
+// place (its domain may view its own lowerDomain or that of a cookie read before it in the same
+// call); false for one to ignore.
 [[gnu::always_inline]] inline bool CookieStore::read(std::string_view setCookie,
                                                      const Request& request,
                                                      Clock::time_point now, Incoming& cookie) {
@@ -141,46 +145,66 @@ void CookieStore::store(std::string_view setCookie, const Request& request, Cloc
         return false;
     cookie.name = parsed.name;
     cookie.value = parsed.value;
-    cookie.secureOnly = parsed.secure;
-    // Most cookies last for the session.
-    if (!parsed.maxAge && !parsed.expires) {
-        cookie.persistent = false;
-        cookie.expiry = cookieTimeNever();
-    } else {
-        const std::optional<Clock::time_point> expiry = expiryOf(parsed, now);
-        cookie.persistent = expiry.has_value();
-        cookie.expiry = expiry.value_or(cookieTimeNever());
+    FromAttributes& taken = fromAttributes_;
+    if (!parsed.attributesKept || !taken.valid) {
+        taken.valid = false;
+        taken.secureOnly = parsed.secure;
+        // Most cookies last for the session.
+        if (!parsed.maxAge && !parsed.expires) {
+            taken.persistent = false;
+            taken.expiry = cookieTimeNever();
+        } else {
+            const std::optional<Clock::time_point> expiry = expiryOf(parsed, now);
+            taken.persistent = expiry.has_value();
+            taken.expiry = expiry.value_or(cookieTimeNever());
+        }
+        taken.hostOnly = true;
+        taken.domain = request.host;
+        taken.domainFits = parsed.domain.empty() || readDomain(parsed.domain, request, cookie);
+        taken.path = parsed.path.empty() ? std::string_view(request.defaultPath) : parsed.path;
+        taken.pathWord = textWord(taken.path);
+        taken.valid = true;
+    } else if (!parsed.path.empty()) {
+        // The same bytes, in this value.
+        taken.path = parsed.path;
     }
-    cookie.hostOnly = true;
-    cookie.domain = request.host;
-    if (!parsed.domain.empty() && !readDomain(parsed.domain, request, cookie))
+    if (!taken.domainFits)
         return false;
-    cookie.path = parsed.path.empty() ? std::string_view(request.defaultPath) : parsed.path;
-    cookie.hash = nameAndPathHash(cookie.name, cookie.path);
+    cookie.secureOnly = taken.secureOnly;
+    cookie.persistent = taken.persistent;
+    cookie.expiry = taken.expiry;
+    cookie.hostOnly = taken.hostOnly;
+    cookie.domain = taken.domain;
+    cookie.path = taken.path;
+    cookie.hash = nameAndPathHash(textWord(cookie.name), taken.pathWord);
     return true;
 }
 
-// The cookie's Domain attribute: false when it does not fit the request's host.
+// The cookie's Domain attribute, in lower case into its lowerDomain: false when it does not fit
+// the request's host, or names a public suffix other than the host.
 bool CookieStore::readDomain(std::string_view domain, const Request& request, Incoming& cookie) {
     // The attribute has to fit the host as the request named it, trailing dots included:
     // "example.org." does not fit "www.example.org". Only the public-suffix list is asked
     // without them, since "co.uk." is the suffix "co.uk" all the same.
     const std::string named = asciiLowerCase(domain);
     cookie.lowerDomain.assign(withoutTrailingDots(named));
+    // A public suffix is taken only as the host itself, for a host-only cookie.
     if (isPublicSuffix(cookie.lowerDomain))
         return named == request.namedHost;
     if (cookie.lowerDomain.empty() || !domainMatches(request.namedHost, named))
         return false;
-    cookie.hostOnly = false;
-    cookie.domain = cookie.lowerDomain;
+    fromAttributes_.hostOnly = false;
+    fromAttributes_.domain = cookie.lowerDomain;
     return true;
 }
 
 void CookieStore::storeAll(std::span<const std::string_view> setCookies, const Request& request,
                            Clock::time_point now) {
-    // Read in place and never moved, since a cookie's domain may view its own string.
+    // Read in place and never moved, since a cookie's domain may view its own string or that of
+    // one before it.
     if (replyCookies_.size() < setCookies.size())
         replyCookies_.resize(setCookies.size());
+    fromAttributes_.valid = false;
     std::size_t count = 0;
     for (const std::string_view setCookie : setCookies)
         if (read(setCookie, request, now, replyCookies_[count]))

@@ -196,6 +196,21 @@ private:
     std::uint32_t runNumber_ = 0;
     // What read() reads a value into: a new one for each value would be cleared whole each time.
     SetCookieView parsed_;
+    // What read() took from the attributes of the value it read last, for the next value of the
+    // same call whose attributes are the same bytes: the same time (Max-Age counts from it) and
+    // the same request. The domain views the request's host or a cookie of replyCookies_.
+    struct FromAttributes {
+        bool valid = false;
+        bool domainFits = false;
+        bool hostOnly = true;
+        bool secureOnly = false;
+        bool persistent = false;
+        Clock::time_point expiry;
+        std::string_view domain;
+        std::string_view path;
+        std::uint64_t pathWord = 0;
+    };
+    FromAttributes fromAttributes_;
 };
 
 // The host as cookies know it: lower case, without trailing dots. Cookies are stored for it and

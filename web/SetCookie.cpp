@@ -276,25 +276,54 @@ private:
     SixteenBytes controls_ = {};
 };
 
-// The reading below for a value of up to 64 bytes without a control character, its marks
-// found all at once: each ";" ends the pair or an attribute, the first "=" after its start
-// divides it.
-bool readMarked(std::string_view setCookie, ShortMarks marks, SetCookieView& cookie) {
+// Whether two texts of up to 64 bytes are the same bytes, in a few loads of eight or four
+// (overlapping), where a call to memcmp would cost more than the comparing.
+bool sameShortText(std::string_view a, std::string_view b) {
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    const auto word = [](const char* at) {
+        std::uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    };
+    if (size >= 8) {
+        std::uint64_t differ = word(a.data() + size - 8) ^ word(b.data() + size - 8);
+        for (std::size_t at = 0; at + 8 < size; at += 8)
+            differ |= word(a.data() + at) ^ word(b.data() + at);
+        return differ == 0;
+    }
+    if (size >= 4) {
+        std::uint32_t a1, a2, b1, b2;
+        std::memcpy(&a1, a.data(), 4);
+        std::memcpy(&a2, a.data() + size - 4, 4);
+        std::memcpy(&b1, b.data(), 4);
+        std::memcpy(&b2, b.data() + size - 4, 4);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    for (std::size_t at = 0; at < size; ++at)
+        if (a[at] != b[at])
+            return false;
+    return true;
+}
+
+void clearAttributes(SetCookieView& cookie) {
+    cookie.domain = {};
+    cookie.path = {};
+    cookie.secure = false;
+    cookie.maxAge.reset();
+    cookie.expires.reset();
+}
+
+// The attributes of a value read below, read anew and remembered.
+[[gnu::noinline]] void readMarkedAttributes(std::string_view setCookie, ShortMarks marks,
+                                            std::size_t pairEnd, std::string_view attributes,
+                                            SetCookieView& cookie) {
     const char* const text = setCookie.data();
     const std::size_t size = setCookie.size();
-    std::uint64_t semicolons = marks.semicolons;
-    const std::size_t pairEnd =
-        semicolons != 0 ? static_cast<std::size_t>(std::countr_zero(semicolons)) : size;
-    const std::size_t equals = marks.equals != 0
-                                   ? static_cast<std::size_t>(std::countr_zero(marks.equals))
-                                   : size;
-    if (equals >= pairEnd)
-        return false;
-    cookie.name = trimmed(text, text + equals);
-    if (cookie.name.empty())
-        return false;
-    cookie.value = trimmed(text + equals + 1, text + pairEnd);
-    semicolons &= semicolons - 1;
+    std::uint64_t semicolons = marks.semicolons & (marks.semicolons - 1);
+    SetCookieView::LastAttributes& last = cookie.lastAttributes;
+    clearAttributes(cookie);
     for (std::size_t from = pairEnd + 1; from <= size;) {
         const std::size_t to =
             semicolons != 0 ? static_cast<std::size_t>(std::countr_zero(semicolons)) : size;
@@ -308,26 +337,56 @@ bool readMarked(std::string_view setCookie, ShortMarks marks, SetCookieView& coo
         readAttribute(text + from, text + attributeEquals, text + to, cookie);
         from = to + 1;
     }
+    last.text.assign(attributes);
+    if (!cookie.domain.empty())
+        last.domainAt = static_cast<std::size_t>(cookie.domain.data() - attributes.data());
+    if (!cookie.path.empty())
+        last.pathAt = static_cast<std::size_t>(cookie.path.data() - attributes.data());
+    last.valid = true;
+}
+
+// The reading below for a value of up to 64 bytes without a control character, its marks
+// found all at once: each ";" ends the pair or an attribute, the first "=" after its start
+// divides it. Attributes the same as the last value's are not read again.
+bool readMarked(std::string_view setCookie, ShortMarks marks, SetCookieView& cookie) {
+    const char* const text = setCookie.data();
+    const std::size_t size = setCookie.size();
+    std::uint64_t semicolons = marks.semicolons;
+    const std::size_t pairEnd =
+        semicolons != 0 ? static_cast<std::size_t>(std::countr_zero(semicolons)) : size;
+    const std::size_t equals = marks.equals != 0
+                                   ? static_cast<std::size_t>(std::countr_zero(marks.equals))
+                                   : size;
+    // The attributes are left as they were read last, and what is remembered of them holds.
+    cookie.attributesKept = false;
+    if (equals >= pairEnd)
+        return false;
+    cookie.name = trimmed(text, text + equals);
+    if (cookie.name.empty())
+        return false;
+    cookie.value = trimmed(text + equals + 1, text + pairEnd);
+
+    const std::string_view attributes =
+        pairEnd < size ? setCookie.substr(pairEnd + 1) : std::string_view();
+    SetCookieView::LastAttributes& last = cookie.lastAttributes;
+    if (last.valid && sameShortText(attributes, last.text)) {
+        if (!cookie.domain.empty())
+            cookie.domain = attributes.substr(last.domainAt, cookie.domain.size());
+        if (!cookie.path.empty())
+            cookie.path = attributes.substr(last.pathAt, cookie.path.size());
+        cookie.attributesKept = true;
+        return true;
+    }
+    readMarkedAttributes(setCookie, marks, pairEnd, attributes, cookie);
     return true;
 }
 
-} // namespace
-
-bool parseSetCookieView(std::string_view setCookie, SetCookieView& cookie) {
-    if (setCookie.size() > kMaxSetCookieSize)
-        return false;
+// The reading of any value: looked at sixteen bytes at a time, each mark handed out in turn.
+[[gnu::noinline]] bool readLooking(std::string_view setCookie, SetCookieView& cookie) {
     // The name and the value are set below whenever the answer is true.
-    cookie.domain = {};
-    cookie.path = {};
-    cookie.secure = false;
-    cookie.maxAge.reset();
-    cookie.expires.reset();
-    // Most values are short and hold no control character, not even a tab.
-    if (setCookie.size() <= kShortValue) {
-        const ShortMarks marks = ShortMarker(setCookie).marks();
-        if (!marks.controls)
-            return readMarked(setCookie, marks, cookie);
-    }
+    clearAttributes(cookie);
+    cookie.attributesKept = false;
+    cookie.lastAttributes.valid = false;
     // The value is looked at once: each ";" ends the cookie's pair or an attribute, and the first
     // "=" of each divides it. A control character could end up inside our own request's Cookie
     // header (RFC 6265bis section 5.6 drops such cookies as a whole).
@@ -363,6 +422,21 @@ bool parseSetCookieView(std::string_view setCookie, SetCookieView& cookie) {
         from = at + 1;
         equals = nullptr;
     }
+}
+
+
+} // namespace
+
+bool parseSetCookieView(std::string_view setCookie, SetCookieView& cookie) {
+    if (setCookie.size() > kMaxSetCookieSize)
+        return false;
+    // Most values are short and hold no control character, not even a tab.
+    if (setCookie.size() <= kShortValue) {
+        const ShortMarks marks = ShortMarker(setCookie).marks();
+        if (!marks.controls)
+            return readMarked(setCookie, marks, cookie);
+    }
+    return readLooking(setCookie, cookie);
 }
 
 std::optional<SetCookieView> parseSetCookieView(std::string_view setCookie) {

@@ -33,10 +33,23 @@ struct SetCookieView {
     bool secure = false;
     std::optional<std::chrono::seconds> maxAge;
     std::optional<CookieClock::time_point> expires;
+
+    // Set by each reading: whether this value's attributes (all after its first ";") were the
+    // same bytes as those of the value read into this view before, so that what was read of
+    // them was kept and not read again. A flood of cookies mostly repeats its attributes.
+    bool attributesKept = false;
+    // What the view holds of the attributes read last: a copy, so the value they came from may
+    // be gone by the next reading.
+    struct LastAttributes {
+        std::string text;
+        std::size_t domainAt = 0; // where the domain and the path start in them
+        std::size_t pathAt = 0;
+        bool valid = false;
+    } lastAttributes;
 };
 std::optional<SetCookieView> parseSetCookieView(std::string_view setCookie);
 // The same, read into `cookie`, all of which it sets; false for a value to ignore (what is left
-// in `cookie` then means nothing).
+// in `cookie` then means nothing, but a later reading into it holds all the same).
 bool parseSetCookieView(std::string_view setCookie, SetCookieView& cookie);
 
 // The cookie of a "Set-Cookie" value; empty for one to ignore: over 4096 bytes, with a control

@@ -270,47 +270,62 @@ struct Run {
     // Whether a reply's names count up from a chosen one, as a peer setting more cookies than a
     // domain keeps does, with one in this many chosen on its own; 0 for each chosen on its own.
     int countingNames = 0;
+    // In 100: how often a cookie carries the attributes its reply chose for all its cookies, as
+    // the cookies of a flood mostly do, in place of attributes of its own.
+    int sharedAttributes = 0;
 };
 
-std::string setCookieValue(Choices& choose, const Run& run, std::size_t nameIndex) {
+const char* const kAttributes[] = {"Path=/",
+                                   "path=/a",
+                                   "Path=/a/b",
+                                   "PATH=/a/",
+                                   "Path=a",
+                                   "Path=",
+                                   "Domain=example.org",
+                                   "domain=.EXAMPLE.org",
+                                   "Domain=org",
+                                   "Domain=other.net",
+                                   "Domain=",
+                                   "Domain=example.org.",
+                                   "Max-Age=0",
+                                   "Max-Age=-1",
+                                   "max-age=5",
+                                   "Max-Age=100000",
+                                   "Max-Age=abc",
+                                   "Max-Age=99999999999999999999",
+                                   "Expires=Wed, 21 Oct 2015 07:28:00 GMT",
+                                   "expires=Fri, 01 Jan 2100 00:00:00 GMT",
+                                   "Expires=Sat, 02 Mar 2024 12:00:00 GMT",
+                                   "Expires=garbage",
+                                   "Secure",
+                                   "secure",
+                                   "HttpOnly",
+                                   "SameSite=Lax",
+                                   " Path = /a ",
+                                   "Path=/a/b;"};
+
+// Attributes as they follow a cookie's pair: each starts with ";".
+std::string someAttributes(Choices& choose, int chance) {
+    std::string attributes;
+    while (choose.below(100) < std::size_t(chance))
+        attributes += std::string(choose.below(8) == 0 ? ";" : "; ") + choose.oneOf(kAttributes);
+    return attributes;
+}
+
+std::string setCookieValue(Choices& choose, const Run& run, std::size_t nameIndex,
+                           const std::string& replyAttributes) {
     static const char* const kValues[] = {
         "v",     "",          "0123456789abcdef0123456789abcdef", " spaced out ", "a\tb", "x\x01y",
         "a=b=c", "\"quoted\""};
-    static const char* const kAttributes[] = {"Path=/",
-                                              "path=/a",
-                                              "Path=/a/b",
-                                              "PATH=/a/",
-                                              "Path=a",
-                                              "Path=",
-                                              "Domain=example.org",
-                                              "domain=.EXAMPLE.org",
-                                              "Domain=org",
-                                              "Domain=other.net",
-                                              "Domain=",
-                                              "Domain=example.org.",
-                                              "Max-Age=0",
-                                              "Max-Age=-1",
-                                              "max-age=5",
-                                              "Max-Age=100000",
-                                              "Max-Age=abc",
-                                              "Max-Age=99999999999999999999",
-                                              "Expires=Wed, 21 Oct 2015 07:28:00 GMT",
-                                              "expires=Fri, 01 Jan 2100 00:00:00 GMT",
-                                              "Expires=Sat, 02 Mar 2024 12:00:00 GMT",
-                                              "Expires=garbage",
-                                              "Secure",
-                                              "secure",
-                                              "HttpOnly",
-                                              "SameSite=Lax",
-                                              " Path = /a ",
-                                              "Path=/a/b;"};
     std::string value = "c" + std::to_string(nameIndex);
     if (choose.below(50) == 0)
         value.insert(0, " ");
     value += choose.below(30) == 0 ? "" : "=";
     value += choose.oneOf(kValues);
-    while (choose.below(100) < std::size_t(run.attributeChance))
-        value += std::string(choose.below(8) == 0 ? ";" : "; ") + choose.oneOf(kAttributes);
+    if (run.sharedAttributes > 0 && choose.below(100) < std::size_t(run.sharedAttributes))
+        value += replyAttributes;
+    else
+        value += someAttributes(choose, run.attributeChance);
     if (choose.below(400) == 0)
         value.append(4096, 'x');
     return value;
@@ -340,6 +355,10 @@ void CookieModelTest::agreesWithThePlainRules() {
          25, true, false, 40},
         {"the same, names overlapping the last reply's", 8, 300, 120, 1, 60, 2, true, false, 40},
         {"replies of thousands of cookies", 9, 12, 3000, 1, 2500, 0, true, false, 5000},
+        {"floods whose cookies share their attributes", 10, 200, 160, 2, 170, 0, true, false, 40,
+         90},
+        {"shared attributes, few names, now and then a value of its own", 11, 300, 30, 3, 10, 30,
+         false, false, 0, 70},
     };
     static const char* const kFixedHosts[] = {"www.example.org",  "a.example.org", "example.org",
                                               "WWW.Example.ORG.", "other.net",     "org"};
@@ -364,13 +383,16 @@ void CookieModelTest::agreesWithThePlainRules() {
                     QString("%1: the header differs before reply %2").arg(run.name).arg(reply)));
             const std::size_t count = 1 + choose.below(std::size_t(run.cookiesPerReply));
             const std::size_t firstName = choose.below(std::size_t(run.names));
+            const std::string replyAttributes =
+                run.sharedAttributes > 0 ? someAttributes(choose, 70) : std::string();
             std::vector<std::string> values;
             for (std::size_t i = 0; i < count; ++i) {
                 const bool counting =
                     run.countingNames != 0 && choose.below(std::size_t(run.countingNames)) != 0;
                 values.push_back(setCookieValue(choose, run,
                                                 counting ? (firstName + i) % std::size_t(run.names)
-                                                         : choose.below(std::size_t(run.names))));
+                                                         : choose.below(std::size_t(run.names)),
+                                                replyAttributes));
                 model.store(values.back(), host, target, now);
             }
             // A reply's values go into the store together, or now and then one by one.

@@ -334,11 +334,28 @@ void SetCookieTest::separatorsAnywhere() {
     QFETCH(QByteArray, front);
     QFETCH(QByteArray, middle);
     QFETCH(QByteArray, attributes);
-    // One view read into again and again, after a value with every attribute, holds what a new
-    // one does.
+    // One view read into again and again holds what a new one does: after a value with every
+    // attribute, after the same value, and for a value of another pair with the same attributes
+    // (whose reading keeps what was read of them), its stretches all in the value it read last.
     web::SetCookieView reused;
     const std::string everything = "x=y; Domain=d.test; Path=/q; Secure; Max-Age=9; Expires=Wed, "
                                    "21 Oct 2015 07:28:00 GMT";
+    const auto readsAsNew = [&reused](const std::string& text) {
+        const std::optional<web::SetCookieView> fresh = web::parseSetCookieView(text);
+        if (web::parseSetCookieView(text, reused) != fresh.has_value())
+            return false;
+        if (!fresh)
+            return true;
+        const auto inText = [&text](std::string_view part) {
+            return part.empty() || (part.data() >= text.data() &&
+                                    part.data() + part.size() <= text.data() + text.size());
+        };
+        return reused.name == fresh->name && reused.value == fresh->value &&
+               reused.domain == fresh->domain && reused.path == fresh->path &&
+               reused.secure == fresh->secure && reused.maxAge == fresh->maxAge &&
+               reused.expires == fresh->expires && inText(reused.name) && inText(reused.value) &&
+               inText(reused.domain) && inText(reused.path);
+    };
     for (int nameSize = 1; nameSize <= 18; ++nameSize)
         for (int valueSize = 0; valueSize <= 56; ++valueSize) {
             const QByteArray setCookie = front + QByteArray(nameSize, 'n') + middle +
@@ -348,18 +365,15 @@ void SetCookieTest::separatorsAnywhere() {
             if (describe(web::parseSetCookie(text)) != expected)
                 QFAIL(qPrintable("\"" + setCookie + "\": " + describe(web::parseSetCookie(text)) +
                                  ", not " + expected));
+            const std::size_t pairEnd = text.find(';');
+            const std::string otherPair =
+                "o=p" + (pairEnd == std::string::npos ? std::string() : text.substr(pairEnd));
             QVERIFY(web::parseSetCookieView(everything, reused));
-            const std::optional<web::SetCookieView> fresh = web::parseSetCookieView(text);
-            QCOMPARE(web::parseSetCookieView(text, reused), fresh.has_value());
-            if (fresh) {
-                QCOMPARE(reused.name, fresh->name);
-                QCOMPARE(reused.value, fresh->value);
-                QCOMPARE(reused.domain, fresh->domain);
-                QCOMPARE(reused.path, fresh->path);
-                QCOMPARE(reused.secure, fresh->secure);
-                QCOMPARE(reused.maxAge, fresh->maxAge);
-                QCOMPARE(reused.expires, fresh->expires);
-            }
+            for (const std::string* value : {&text, &text, &otherPair, &everything, &otherPair})
+                if (!readsAsNew(*value))
+                    QFAIL(qPrintable("\"" + setCookie + "\", then \"" +
+                                     QByteArray::fromStdString(*value) +
+                                     "\": not read as into a new view"));
         }
 }
 
