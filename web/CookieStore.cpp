@@ -138,8 +138,8 @@ void CookieStore::store(std::string_view setCookie, const Request& request, Cloc
 // place (its domain may view its own lowerDomain or that of a cookie read before it in the same
 // call); false for one to ignore.
 [[gnu::always_inline]] inline bool CookieStore::read(std::string_view setCookie,
-                                                     const Request& request,
-                                                     Clock::time_point now, Incoming& cookie) {
+                                                     const Request& request, Clock::time_point now,
+                                                     Incoming& cookie) {
     SetCookieView& parsed = parsed_;
     if (!parseSetCookieView(setCookie, parsed))
         return false;

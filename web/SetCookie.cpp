@@ -189,7 +189,7 @@ template <std::size_t Size> bool isAttribute(std::string_view name, const char (
 // `equals` (or `end` for none). The last of an attribute counts; the name's length picks the one
 // or two attributes it can be.
 [[gnu::always_inline]] inline void readAttribute(const char* from, const char* equals,
-                                                const char* end, SetCookieView& cookie) {
+                                                 const char* end, SetCookieView& cookie) {
     const std::string_view name = trimmed(from, equals);
     const auto value = [&] {
         return equals == end ? std::string_view() : trimmed(equals + 1, end);
@@ -257,9 +257,7 @@ public:
         }
     }
 
-    ShortMarks marks() const {
-        return {semicolons_, equals_, laneBits(controls_) != 0};
-    }
+    ShortMarks marks() const { return {semicolons_, equals_, laneBits(controls_) != 0}; }
 
 private:
     [[gnu::always_inline]] void look(const char* at, unsigned shift) {
@@ -331,9 +329,8 @@ void clearAttributes(SetCookieView& cookie) {
         const std::uint64_t equalsAfter =
             from < kShortValue ? marks.equals & (~std::uint64_t(0) << from) : 0;
         const std::size_t attributeEquals =
-            equalsAfter != 0
-                ? std::min(static_cast<std::size_t>(std::countr_zero(equalsAfter)), to)
-                : to;
+            equalsAfter != 0 ? std::min(static_cast<std::size_t>(std::countr_zero(equalsAfter)), to)
+                             : to;
         readAttribute(text + from, text + attributeEquals, text + to, cookie);
         from = to + 1;
     }
@@ -354,9 +351,8 @@ bool readMarked(std::string_view setCookie, ShortMarks marks, SetCookieView& coo
     std::uint64_t semicolons = marks.semicolons;
     const std::size_t pairEnd =
         semicolons != 0 ? static_cast<std::size_t>(std::countr_zero(semicolons)) : size;
-    const std::size_t equals = marks.equals != 0
-                                   ? static_cast<std::size_t>(std::countr_zero(marks.equals))
-                                   : size;
+    const std::size_t equals =
+        marks.equals != 0 ? static_cast<std::size_t>(std::countr_zero(marks.equals)) : size;
     // The attributes are left as they were read last, and what is remembered of them holds.
     cookie.attributesKept = false;
     if (equals >= pairEnd)
@@ -423,7 +419,6 @@ bool readMarked(std::string_view setCookie, ShortMarks marks, SetCookieView& coo
         equals = nullptr;
     }
 }
-
 
 } // namespace
 
