@@ -9,12 +9,7 @@ set -euo pipefail
 test_program=$1
 # shellcheck source=tests/support/shell-fixtures.sh
 . "$(dirname "$0")/../support/shell-fixtures.sh"
-work=$(mktemp -d)
-stop() {
-  stop_tracked
-  rm -rf "$work"
-}
-trap stop EXIT
+start_work_folder
 fail_stops=1
 
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }

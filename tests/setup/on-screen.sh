@@ -9,12 +9,7 @@ set -euo pipefail
 program=$1
 # shellcheck source=tests/support/shell-fixtures.sh
 . "$(dirname "$0")/../support/shell-fixtures.sh"
-work=$(mktemp -d)
-stop() {
-  stop_tracked
-  rm -rf "$work"
-}
-trap stop EXIT
+start_work_folder
 
 # screen size, scale
 rows=(

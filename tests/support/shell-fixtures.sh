@@ -61,6 +61,12 @@ stop_tracked() {
   for pid in "${pids[@]}"; do reap "$pid"; done
   pids=()
 }
+# start_work_folder: a new folder for the test's files in $work, removed when the test ends,
+# after every tracked process has been stopped.
+start_work_folder() {
+  work=$(mktemp -d)
+  trap 'stop_tracked; rm -rf "$work"' EXIT
+}
 # stop_pid PID: stops one of them now and waits for it.
 stop_pid() {
   local pid kept=()
